@@ -1,0 +1,67 @@
+// Cab activation, and the cab's services: CCTV, air conditioning, cab light, direction, traction.
+#include "cab/cab_power.h"
+
+#include "host/numeric.h"
+
+namespace railcab {
+
+void runCabActivationStage(PluginState& s, Frame& f) {
+    f.panel[PANEL_MASTER] = s.CABState == CAB_OFF ? 1 : 0;
+    if (s.CABState == CAB_OFF) {
+        f.handles.power = 0;
+        f.handles.brake = 3;
+        s.CABLIGHT_AutoState = CABLIGHT_AUTO_ON;
+    } else if (s.CABState == CAB_ON) {
+        s.CABLIGHT_AutoState = CABLIGHT_AUTO_OFF;
+    }
+}
+
+namespace {
+
+void runAirConditioning(PluginState& s, Frame& f) {
+    if (s.ACState == AC_POWERING) {
+        if (s.ACPOWERUPTIME <= 0) {
+            s.ACState = AC_ON;
+        } else {
+            s.ACPOWERUPTIME = satSub(s.ACPOWERUPTIME, f.dt);
+        }
+    } else {
+        s.ACPOWERUPTIME = 9423;
+    }
+    if (s.ACState == AC_ON) f.sound[SOUND_AC_LOOP] = SOUND_CMD_CONTINUOUS;
+    if (s.ACState != AC_OFF && (s.AC_SWITCHState == AC_SWITCH_OFF || s.CABState == CAB_OFF)) {
+        s.ACState = AC_OFF;
+        s.playAC_OFF = 1;
+        f.sound[SOUND_AC_ON] = SOUND_CMD_STOP;
+    } else if (s.ACState == AC_OFF && s.AC_SWITCHState == AC_SWITCH_ON && s.CABState == CAB_ON) {
+        s.ACState = AC_POWERING;
+        s.playAC_ON = 1;
+        f.sound[SOUND_AC_OFF] = SOUND_CMD_STOP;
+    }
+}
+
+}  // namespace
+
+void runCabServicesStage(PluginState& s, Frame& f) {
+    f.panel[PANEL_CCTV_SCREEN] = s.CCTVState == CCTV_ON_Tube ? 1 : 0;
+    f.panel[PANEL_CCTV_SCREEN2] = s.CCTVState == CCTV_ON_Surface ? 1 : 0;
+    runAirConditioning(s, f);
+    // The lamp shows what the light relay held at the start of the frame: one frame late.
+    f.panel[PANEL_CABLIGHT] = s.CABLIGHTState == CABLIGHT_ON ? 1 : 0;
+    if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHON || s.CABLIGHT_AutoState == CABLIGHT_AUTO_ON) {
+        s.CABLIGHTState = CABLIGHT_ON;
+    } else if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHOFF && s.CABLIGHT_AutoState == CABLIGHT_AUTO_OFF) {
+        s.CABLIGHTState = CABLIGHT_OFF;
+    }
+    f.panel[PANEL_DIRECTION] = s.DirectionSetting == Direction_F ? 1 : 0;
+    // In a gap of the power rail a slow train loses traction; a fast one coasts over the gap
+    // with traction until it slows. Once lost, traction comes back only with a live rail.
+    if (s.POWERRRAILState == POWERRAIL_OFF && s.TRACTIONState == TRACTION_ON && f.speed < 30.0f) {
+        s.TRACTIONState = TRACTION_OFF;
+    } else if (s.POWERRRAILState == POWERRAIL_ON && s.TRACTIONState == TRACTION_OFF) {
+        s.TRACTIONState = TRACTION_ON;
+    }
+    if (s.TRACTIONState == TRACTION_OFF) f.handles.power = 0;
+}
+
+}  // namespace railcab

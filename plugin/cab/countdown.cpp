@@ -1,0 +1,58 @@
+// The train-held lamp and the departure countdown lamps of a station stop.
+#include "cab/countdown.h"
+
+#include "host/numeric.h"
+
+namespace railcab {
+
+namespace {
+
+inline int32_t lit(bool on) { return on ? 1 : 0; }
+
+/// Lit within (above, upTo], both in ms.
+inline bool inWindow(int32_t countdown, int32_t above, int32_t upTo) {
+    return countdown > above && countdown <= upTo;
+}
+
+}  // namespace
+
+void runCountdownStage(PluginState& s, Frame& f) {
+    const bool underAtc = s.trainSystem == SYSTEM_ATC;
+    // The train-held lamp follows the hold of the previous frame.
+    f.panel[PANEL_TRAINHELD] =
+        lit(underAtc && s.CountdownLightState != CountdownLight_Off && s.TrainHoldLit == TrainHeld_ON);
+    // While ATC allows less than 15 km/h ahead the train may not leave: the count stays full.
+    if (s.atcAdvanceSpeed < 15.0f && s.CountdownLightState != CountdownLight_Disabled) {
+        s.Countdown = 15000;
+        s.TrainHoldLit = TrainHeld_ON;
+    } else {
+        s.TrainHoldLit = TrainHeld_OFF;
+    }
+    const bool running = s.CountdownLightState != CountdownLight_Off;
+    if (running) {
+        if (s.Countdown <= 5000 && s.CountdownLightState == CountdownLight_Normal) {
+            s.CountdownLightState = CountdownLight_Flash;
+            s.Countdown = satSub(s.Countdown, f.dt);
+            if (underAtc) s.PlayDepart = 1;
+        } else {
+            s.Countdown = satSub(s.Countdown, f.dt);
+        }
+    }
+    if (underAtc && running) {
+        int32_t* panel = f.panel;
+        const int32_t c = s.Countdown;
+        const bool held = s.TrainHoldLit == TrainHeld_ON;
+        const bool blink = f.time % 1200 <= 599;
+        panel[PANEL_COUNTDOWN_60] = lit(held);
+        panel[PANEL_COUNTDOWN_20] = lit(!held && c > 19999);
+        panel[PANEL_COUNTDOWN_17] = lit(!held && inWindow(c, 14000, 19999));
+        panel[PANEL_COUNTDOWN_14] = lit(inWindow(c, 11000, 13999));
+        panel[PANEL_COUNTDOWN_11] = lit(inWindow(c, 8000, 10999));
+        panel[PANEL_COUNTDOWN_08] = lit(inWindow(c, 5000, 7999));
+        panel[PANEL_COUNTDOWN_05] = lit(blink && inWindow(c, 3000, 4999));
+        panel[PANEL_COUNTDOWN_03] = lit(blink && inWindow(c, 0, 2999));
+    }
+    f.panel[PANEL_DMI_DOORS] = lit(s.CountdownLightState == CountdownLight_Flash);
+}
+
+}  // namespace railcab

@@ -1,0 +1,10 @@
+// The train-held lamp and the departure countdown lamps of a station stop.
+#pragma once
+
+#include "host/frame.h"
+
+namespace railcab {
+
+void runCountdownStage(PluginState& s, Frame& f);
+
+}  // namespace railcab

@@ -1,0 +1,11 @@
+// The doors opening and closing at a station stop.
+#pragma once
+
+#include "host/state.h"
+
+namespace railcab {
+
+void doorOpen(PluginState& s);
+void doorClose(PluginState& s);
+
+}  // namespace railcab

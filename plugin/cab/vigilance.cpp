@@ -1,0 +1,40 @@
+// The vigilance alarm at standstill, the doors-open hold and the stowed-controller hold.
+#include "cab/vigilance.h"
+
+#include "host/numeric.h"
+
+namespace railcab {
+
+void runVigilanceStage(PluginState& s, Frame& f) {
+    // A driver standing in a live cab must touch a handle or the controller key once a minute.
+    if (s.atoState == ATO_DISABLED && s.CABState == CAB_ON && f.speed == 0.0f) {
+        if (s.ebCountdown <= 0) {
+            f.panel[PANEL_LAMP_EB] = 1;
+            f.sound[SOUND_EB] = SOUND_CMD_CONTINUOUS;
+        }
+        s.ebCountdown = satSub(s.ebCountdown, f.dt);
+    } else {
+        s.ebCountdown = 60000;
+    }
+}
+
+void runDoorsOpenHold(PluginState& s, Frame& f) {
+    if (s.trainDoorsOpen != 0) {
+        f.handles.power = 0;
+        f.handles.brake = 3;
+        if (s.atoState != ATO_DISABLED) {
+            s.tascEnabled = 0;
+            s.atoState = ATO_IDLE;
+        }
+    }
+}
+
+void runTbcStowedHold(PluginState& s, Frame& f) {
+    // With the controller stowed nobody is driving: hold the train, and stop it if it moves.
+    if (s.TBCState == TBC_STOW && s.atoState == ATO_DISABLED) {
+        f.handles.power = 0;
+        f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : 3;
+    }
+}
+
+}  // namespace railcab

@@ -1,0 +1,12 @@
+// The vigilance alarm at standstill, the doors-open hold and the stowed-controller hold.
+#pragma once
+
+#include "host/frame.h"
+
+namespace railcab {
+
+void runVigilanceStage(PluginState& s, Frame& f);
+void runDoorsOpenHold(PluginState& s, Frame& f);
+void runTbcStowedHold(PluginState& s, Frame& f);
+
+}  // namespace railcab

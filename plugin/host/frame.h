@@ -1,0 +1,36 @@
+// The frame cycle: what one Elapse call does, stage by stage, in one fixed order.
+#pragma once
+
+#include <cstdint>
+
+#include "records.h"
+#include "state.h"
+
+namespace railcab {
+
+/// What every stage of one frame sees: the host's report, the frame interval and the outputs
+/// being built. Built once at the start of the frame.
+struct Frame {
+    float speed;      ///< train speed, km/h
+    int32_t time;     ///< simulation time, ms
+    int32_t dt;       ///< time since the previous frame, ms
+    Handles handles;  ///< the positions being returned; stages overwrite brake and power
+    int32_t* panel;   ///< 256 panel slots, cleared at the start of the frame
+    int32_t* sound;   ///< 256 sound slots, aged at the start of the frame
+};
+
+/// One frame. `panel` and `sound` must each point at 256 slots; `sound` holds what the host
+/// kept from the previous frame.
+Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+
+/// Clears the panel and ages the sound commands: a continuous sound (0) is silenced unless a
+/// stage writes it again this frame, and everything else is left as it is playing (2).
+void resetPanelAndAgeSound(int32_t* panel, int32_t* sound);
+
+/// Counts the stopping-point and section distances down by the distance run this frame.
+void integrateDistance(PluginState& s, const Frame& f);
+
+/// Turns the cue flags into one-shot sound starts and clears them.
+void flushSoundCues(PluginState& s, Frame& f);
+
+}  // namespace railcab

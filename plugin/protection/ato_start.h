@@ -1,0 +1,10 @@
+// The ATO start: two buttons held until the start timer runs out.
+#pragma once
+
+#include "host/frame.h"
+
+namespace railcab {
+
+void runAtoStartStage(PluginState& s, Frame& f);
+
+}  // namespace railcab
