@@ -1,0 +1,92 @@
+// Loads a railcab-compatible plug-in library and calls its sixteen exports the way the host does.
+#include "plugin_library.h"
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace railcab::hostcall {
+
+namespace {
+
+void* openLibrary(const std::string& path, std::string& error) {
+#if defined(_WIN32)
+    HMODULE h = LoadLibraryA(path.c_str());
+    if (h == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    return reinterpret_cast<void*>(h);
+#else
+    // A namespace of its own gives every PluginLibrary a fresh copy of the plug-in's state.
+    void* h = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* why = dlerror();
+        error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+    }
+    return h;
+#endif
+}
+
+void* findSymbol(void* handle, const char* name) {
+#if defined(_WIN32)
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+    return dlsym(handle, name);
+#endif
+}
+
+void closeLibrary(void* handle) {
+#if defined(_WIN32)
+    FreeLibrary(static_cast<HMODULE>(handle));
+#else
+    dlclose(handle);
+#endif
+}
+
+template <typename Fn>
+void bind(void* handle, const char* name, Fn& slot, std::string& error) {
+    void* p = findSymbol(handle, name);
+    if (p == nullptr) {
+        if (error.empty()) error = std::string("the library does not export ") + name;
+        return;
+    }
+    slot = reinterpret_cast<Fn>(p);
+}
+
+}  // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) {
+    handle_ = openLibrary(path, error_);
+    if (handle_ == nullptr) return;
+    PluginExports& e = exports_;
+    bind(handle_, "Load", e.Load, error_);
+    bind(handle_, "Dispose", e.Dispose, error_);
+    bind(handle_, "GetPluginVersion", e.GetPluginVersion, error_);
+    bind(handle_, "SetVehicleSpec", e.SetVehicleSpec, error_);
+    bind(handle_, "Initialize", e.Initialize, error_);
+    bind(handle_, "Elapse", e.Elapse, error_);
+    bind(handle_, "SetPower", e.SetPower, error_);
+    bind(handle_, "SetBrake", e.SetBrake, error_);
+    bind(handle_, "SetReverser", e.SetReverser, error_);
+    bind(handle_, "KeyDown", e.KeyDown, error_);
+    bind(handle_, "KeyUp", e.KeyUp, error_);
+    bind(handle_, "HornBlow", e.HornBlow, error_);
+    bind(handle_, "DoorOpen", e.DoorOpen, error_);
+    bind(handle_, "DoorClose", e.DoorClose, error_);
+    bind(handle_, "SetSignal", e.SetSignal, error_);
+    bind(handle_, "SetBeaconData", e.SetBeaconData, error_);
+}
+
+PluginLibrary::~PluginLibrary() {
+    if (handle_ != nullptr) closeLibrary(handle_);
+}
+
+std::string defaultPluginPath() {
+#if defined(RAILCAB_DEFAULT_PLUGIN)
+    return RAILCAB_DEFAULT_PLUGIN;
+#else
+    return {};
+#endif
+}
+
+}  // namespace railcab::hostcall
