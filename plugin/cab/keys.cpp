@@ -118,8 +118,8 @@ void modeUp(PluginState& s) {
 }
 
 void firstStartButton(PluginState& s) {
-    if (s.atoState == ATO_IDLE && s.trainDoorsOpen == 0 && s.atoAvailable == 1 &&
-        s.atcAdvanceSpeed > 15.0f && s.ATOREADYState == ATOREADY) {
+    if (s.atoState == ATO_IDLE && s.trainDoorsOpen == 0 && s.atoAvailable == 1 && s.atcAdvanceSpeed > 15.0f &&
+        s.ATOREADYState == ATOREADY) {
         s.ATOREADYState = ATOSTART_2;
         s.playCLICKONCE = 1;
     }

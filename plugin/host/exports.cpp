@@ -33,7 +33,9 @@ void RAILCAB_CALL Dispose() noexcept {}
 
 int32_t RAILCAB_CALL GetPluginVersion() noexcept { return railcab::kPluginVersion; }
 
-void RAILCAB_CALL SetVehicleSpec(railcab::VehicleSpec spec) noexcept { railcab::setVehicleSpec(g_state, spec); }
+void RAILCAB_CALL SetVehicleSpec(railcab::VehicleSpec spec) noexcept {
+    railcab::setVehicleSpec(g_state, spec);
+}
 
 void RAILCAB_CALL Initialize(int32_t mode) noexcept { railcab::initialize(g_state, mode); }
 

@@ -17,10 +17,10 @@ struct VehicleSpec {
 
 /// What the host reports on every frame. Only speed and time are read.
 struct VehicleState {
-    uint8_t unread0[8];   ///< location, not read
-    float speed;          ///< km/h, negative while moving backwards
-    int32_t time;         ///< simulation time, ms
-    int32_t unread1[6];   ///< pressures and current, not read
+    uint8_t unread0[8];  ///< location, not read
+    float speed;         ///< km/h, negative while moving backwards
+    int32_t time;        ///< simulation time, ms
+    int32_t unread1[6];  ///< pressures and current, not read
 };
 
 /// What the frame returns: the positions the train must use.
@@ -33,10 +33,10 @@ struct Handles {
 
 /// A trackside beacon as the train passes it.
 struct BeaconData {
-    int32_t type;      ///< beacon type
-    int32_t signal;    ///< not read
-    float distance;    ///< not read
-    int32_t data;      ///< decimal digit groups carrying the beacon's fields
+    int32_t type;    ///< beacon type
+    int32_t signal;  ///< not read
+    float distance;  ///< not read
+    int32_t data;    ///< decimal digit groups carrying the beacon's fields
 };
 
 static_assert(sizeof(VehicleSpec) == 20);

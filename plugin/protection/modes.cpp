@@ -33,8 +33,7 @@ void runNoSystemCheck(PluginState& s, Frame& f) {
 }
 
 void runSpeedCutAndReverserHold(PluginState& s, Frame& f) {
-    if (s.trainSystem == SYSTEM_NONE && s.atcState == ATC_DISABLED &&
-        (f.speed > 14.0f || f.speed < -14.0f)) {
+    if (s.trainSystem == SYSTEM_NONE && s.atcState == ATC_DISABLED && (f.speed > 14.0f || f.speed < -14.0f)) {
         f.handles.power = 0;
     }
     // Backward under a protection system holds the train, replacing even an emergency brake.

@@ -45,10 +45,10 @@ constexpr bool stoppingPointApplies(const StoppingPoint& p, int32_t trainCars) {
 
 /// Type 7: [ignored][length: 3 digits][start: 2][end: 2][advance: 2].
 struct AtcSection {
-    int32_t length;  ///< metres; 0 means no end in reach
-    int32_t start;   ///< km/h
-    int32_t end;     ///< km/h; 0 means none given
-    int32_t advance; ///< km/h; 0 means none given
+    int32_t length;   ///< metres; 0 means no end in reach
+    int32_t start;    ///< km/h
+    int32_t end;      ///< km/h; 0 means none given
+    int32_t advance;  ///< km/h; 0 means none given
 };
 
 constexpr AtcSection decodeAtcSection(int32_t data) {
@@ -61,9 +61,7 @@ struct Announcement {
     int32_t length;  ///< ms
 };
 
-constexpr Announcement decodeAnnouncement(int32_t data) {
-    return {(data / 100000) % 10, data % 100000};
-}
+constexpr Announcement decodeAnnouncement(int32_t data) { return {(data / 100000) % 10, data % 100000}; }
 
 /// The section length and route speeds the train takes from an ATC section beacon.
 struct AtcSectionValues {
@@ -77,8 +75,8 @@ constexpr AtcSectionValues atcSectionValues(const AtcSection& a) {
     const float length = static_cast<float>(a.length);
     const float end = static_cast<float>(a.end);
     const float advance = static_cast<float>(a.advance);
-    return {length == 0.0f ? 1000000000.0f : length, static_cast<float>(a.start),
-            end == 0.0f ? -1.0f : end, advance == 0.0f ? -1.0f : advance};
+    return {length == 0.0f ? 1000000000.0f : length, static_cast<float>(a.start), end == 0.0f ? -1.0f : end,
+            advance == 0.0f ? -1.0f : advance};
 }
 
 void setBeaconData(PluginState& s, const BeaconData& beacon);
