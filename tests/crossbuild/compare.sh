@@ -62,7 +62,11 @@ for seq in "${seqs[@]}"; do
         fi
     done
     if ((failed == 0)); then
-        echo "ok   $name: $(wc -l <"$outdir/$name.linux.txt") frames identical on linux ${windirs[*]:+and }$(for d in "${windirs[@]}"; do printf '%s ' "$(basename "$d")"; done)"
+        if ((${#windirs[@]} == 0)); then
+            echo "ok   $name: $(wc -l <"$outdir/$name.linux.txt") frames played on linux (no Windows build to compare)"
+        else
+            echo "ok   $name: $(wc -l <"$outdir/$name.linux.txt") frames identical on linux and $(for d in "${windirs[@]}"; do printf '%s ' "$(basename "$d")"; done)"
+        fi
     fi
 done
 exit $failed

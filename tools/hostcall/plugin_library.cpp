@@ -5,17 +5,54 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #endif
 
 namespace railcab::hostcall {
 
 namespace {
 
+#if !defined(_WIN32) && defined(__SANITIZE_ADDRESS__)
+void* openPrivateCopy(const std::string& path, std::string& error) {
+    std::ifstream src(path, std::ios::binary);
+    if (!src) {
+        error = "cannot load " + path + ": cannot read it";
+        return nullptr;
+    }
+    const char* tmp = std::getenv("TMPDIR");
+    std::string copy = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/railcab-plugin-XXXXXX";
+    const int fd = mkstemp(copy.data());
+    if (fd < 0) {
+        error = "cannot load " + path + ": cannot make a private copy";
+        return nullptr;
+    }
+    close(fd);
+    {
+        std::ofstream dst(copy, std::ios::binary | std::ios::trunc);
+        dst << src.rdbuf();
+    }
+    void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (h == nullptr) {
+        const char* why = dlerror();
+        error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+    }
+    unlink(copy.c_str());  // the mapping stays; nothing is left behind
+    return h;
+}
+#endif
+
 void* openLibrary(const std::string& path, std::string& error) {
 #if defined(_WIN32)
     HMODULE h = LoadLibraryA(path.c_str());
     if (h == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(h);
+#elif defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime must be the first library of every namespace, so a namespace of its
+    // own is out; a private copy of the file (a new inode) gets the same fresh state from dlopen.
+    return openPrivateCopy(path, error);
 #else
     // A namespace of its own gives every PluginLibrary a fresh copy of the plug-in's state.
     void* h = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# The main job: builds railcab.dll for the simulator (32-bit Windows) and librailcab.so for the
+# Linux tools, and shows where the DLL is and that it exports all 32 names.
+# usage: scripts/build.sh
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+step "dependencies"
+"$root/scripts/install-deps.sh"
+
+step "railcab.dll (32-bit Windows)"
+configure win32
+cmake --build "$build/win32" --target railcab railcab-replay
+
+step "librailcab.so and the tools (Linux)"
+configure linux
+cmake --build "$build/linux" --target railcab railcab-replay
+
+step "result"
+dll=$build/win32/railcab.dll
+echo "railcab.dll: $dll"
+i686-w64-mingw32-objdump -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {exit} on {print $NF}' >"$build/win32/exports.txt"
+echo "exports ($(wc -l <"$build/win32/exports.txt") names):"
+paste -d' ' - - <"$build/win32/exports.txt" | column -t | sed 's/^/  /'
+echo "librailcab.so: $build/linux/plugin/librailcab.so"

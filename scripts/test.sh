@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Every test: the unit tests (linux), the same under AddressSanitizer and UndefinedBehaviorSanitizer
+# (linux-asan), the 32- and 64-bit Windows DLLs with the Windows test host under wine (win32,
+# win64), and the cross-build comparison of every call sequence. Run as root it first installs
+# what the machine lacks. Prints ctest's summary of each tree; exits non-zero on any failure.
+# usage: scripts/test.sh
+set -uo pipefail
+source "$(dirname "$0")/common.sh"
+jobs=$(nproc)
+failed=()
+
+# run NAME COMMAND...: one step; its full output goes to $build/NAME.log.
+run() {
+    local name=$1
+    shift
+    if "$@" >"$build/$name.log" 2>&1; then
+        echo "ok   $name"
+    else
+        echo "FAIL $name (log: $build/$name.log)"
+        tail -40 "$build/$name.log"
+        failed+=("$name")
+    fi
+}
+
+# tests PRESET: ctest in the preset's tree, with its summary lines.
+tests() {
+    local preset=$1 log=$build/$1.ctest.log
+    ctest --test-dir "$build/$preset" -j "$jobs" --output-on-failure --no-tests=error >"$log" 2>&1
+    local rc=$?
+    grep -E 'tests passed|tests failed|Total Test time' "$log"
+    if ((rc != 0)); then
+        sed -n '/The following tests FAILED/,$p' "$log"
+        failed+=("$preset tests")
+        echo "(full ctest output: $log)"
+    fi
+}
+
+step "dependencies"
+"$root/scripts/install-deps.sh" || failed+=("dependencies")
+
+step "win32: railcab.dll, the Windows test host under wine"
+run win32-configure configure win32 && run win32-build cmake --build "$build/win32" && tests win32
+
+step "win64: the 64-bit DLL under wine"
+run win64-configure configure win64 && run win64-build cmake --build "$build/win64" && tests win64
+
+step "linux: unit tests, export checks, cross-build comparison with win32 and win64"
+run linux-configure configure linux "-DRAILCAB_CROSSBUILD_DIRS=$build/win32;$build/win64" &&
+    run linux-build cmake --build "$build/linux" && tests linux
+
+step "linux-asan: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+run linux-asan-configure configure linux-asan && run linux-asan-build cmake --build "$build/linux-asan" &&
+    tests linux-asan
+
+step "summary"
+if ((${#failed[@]} > 0)); then
+    echo "FAILED: ${failed[*]}"
+    exit 1
+fi
+echo "all tests passed"
