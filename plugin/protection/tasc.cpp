@@ -23,6 +23,12 @@ inline bool atOrAboveThreshold(float speed, float pattern) {
     return static_cast<double>(speed) >= 0.85 * static_cast<double>(pattern) - 2.5;
 }
 
+// Not the negation of the test above: a speed the host could not give (NaN) is neither at nor
+// below the threshold, so TASC keeps braking rather than letting go of the train.
+inline bool belowThreshold(float speed, float pattern) {
+    return static_cast<double>(speed) < 0.85 * static_cast<double>(pattern) - 2.5;
+}
+
 inline void raiseBrake(Handles& h, int32_t notch) {
     if (h.brake < notch) h.brake = notch;
 }
@@ -56,7 +62,7 @@ void runTascStage(PluginState& s, Frame& f) {
             s.tascSpeed = 0.0f;
         } else {
             s.tascSpeed = GetTascSpeed(s);
-            if (!atOrAboveThreshold(speed, s.tascSpeed)) {
+            if (belowThreshold(speed, s.tascSpeed)) {
                 s.tascState = TASC_PATTERN;
             } else if (enabled != 0) {
                 // 1 km/h over the pattern asks for the cancel notch, each further km/h one more.
