@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
 # Installs what this Debian machine lacks to build and test railcab. Run as root it installs the
-# missing packages quietly; run as a user it only names what is missing. Add a tool's packages
-# to the list below.
+# missing packages quietly; run as a user it only names what is missing. A tool's packages are
+# one `need` line each below.
 set -euo pipefail
 
-packages=(
-    cmake ninja-build g++                      # the Linux build
-    g++-mingw-w64-i686 g++-mingw-w64-x86-64   # the 32- and 64-bit Windows DLLs
-    wine wine32:i386 wine64                    # running the Windows builds' tests
-    libgtest-dev libbenchmark-dev              # tests and benchmarks
-    libcli11-dev libtomlplusplus-dev           # the railcab command line
-    clang                                      # fuzzing
-    nodejs npm chromium                        # the browser tools
-)
-
 missing=()
-for p in "${packages[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
-    [[ $status == "install ok installed" ]] || missing+=("$p")
-done
-((${#missing[@]} == 0)) && exit 0
+# need PACKAGE [COMMAND]: PACKAGE is missing unless COMMAND is on the PATH (when given; a tool
+# installed some other way serves as well) or dpkg has PACKAGE installed.
+need() {
+    if [[ $# -ge 2 ]] && command -v "$2" >/dev/null 2>&1; then return; fi
+    [[ $(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true) == "install ok installed" ]] || missing+=("$1")
+}
 
+need cmake cmake                                     # the build
+need ninja-build ninja
+need g++ g++
+need g++-mingw-w64-i686 i686-w64-mingw32-g++         # railcab.dll, 32-bit
+need g++-mingw-w64-x86-64 x86_64-w64-mingw32-g++     # railcab.dll, 64-bit
+need wine wine                                       # the Windows builds' tests
+need wine32:i386
+need wine64
+need libgtest-dev                                    # tests and benchmarks
+need libbenchmark-dev
+need libcli11-dev                                    # the railcab command line
+need libtomlplusplus-dev
+need clang clang                                     # fuzzing
+need nodejs node                                     # the browser tools
+need npm npm
+need chromium chromium
+
+((${#missing[@]} == 0)) && exit 0
 if [[ $(id -u) != 0 ]]; then
     echo "missing packages (run as root to install them): ${missing[*]}" >&2
     exit 0

@@ -1,0 +1,314 @@
+// The frame cycle's own work: panel reset, sound ageing, the driver's handles, the frame interval,
+// distance integration, the cue flush and brake over power.
+#include "host/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+
+#include "host/constants.h"
+#include "host/state.h"
+
+namespace railcab {
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// A train whose stages leave the handles alone: cab live, controller out, ATS-SN in charge (no
+// supervision), running forwards with the doors shut and TASC off.
+PluginState quietTrain() {
+    PluginState s;
+    s.trainServiceNotch = 8;
+    s.trainEmergencyNotch = 9;
+    s.trainPowerNotches = 5;
+    s.CABState = CAB_ON;
+    s.MASTERSWITCHState = MASTERSWITCH_IN;
+    s.TBCState = TBC_ACTIVE;
+    s.trainSystem = SYSTEM_ATS_SN;
+    s.trainReverserPos = 1;
+    s.tascEnabled = 0;
+    return s;
+}
+
+struct Host {
+    std::array<int32_t, kSlotCount> panel{};
+    std::array<int32_t, kSlotCount> sound{};
+
+    Handles frame(PluginState& s, float speed, int32_t time) {
+        VehicleState v{};
+        v.speed = speed;
+        v.time = time;
+        return runFrame(s, v, panel.data(), sound.data());
+    }
+};
+
+TEST(FrameCycle, WritesEveryPanelSlotAndLeavesUndrivenSlotsZero) {
+    PluginState s = quietTrain();
+    Host h;
+    h.panel.fill(77);
+    h.frame(s, 0.0f, 100);
+    for (int i = 0; i < kSlotCount; ++i)
+        EXPECT_NE(h.panel[static_cast<size_t>(i)], 77) << "panel slot " << i;
+    EXPECT_EQ(h.panel[PANEL_COUNTDOWNDISPLAY], 0);
+    EXPECT_EQ(h.panel[PANEL_LAMP_FAILURE], 0);
+}
+
+TEST(FrameCycle, AgesContinuousSoundsToSilenceAndEverythingElseToUnchanged) {
+    struct Case {
+        int32_t before;
+        int32_t after;
+    };
+    constexpr Case kCases[] = {
+        {SOUND_CMD_CONTINUOUS, SOUND_CMD_STOP},
+        {SOUND_CMD_STOP, SOUND_CMD_UNCHANGED},
+        {SOUND_CMD_PLAY_ONCE, SOUND_CMD_UNCHANGED},
+        {SOUND_CMD_UNCHANGED, SOUND_CMD_UNCHANGED},
+        {5, SOUND_CMD_UNCHANGED},
+        {-1, SOUND_CMD_UNCHANGED},
+        {std::numeric_limits<int32_t>::min(), SOUND_CMD_UNCHANGED},
+    };
+    constexpr int kCount = static_cast<int>(std::size(kCases));
+    // Every value in every slot position, so each lane of a vectorised pass sees each value.
+    for (int shift = 0; shift < kCount; ++shift) {
+        std::array<int32_t, kSlotCount> panel{};
+        std::array<int32_t, kSlotCount> sound{};
+        panel.fill(3);
+        for (int i = 0; i < kSlotCount; ++i)
+            sound[static_cast<size_t>(i)] = kCases[(i + shift) % kCount].before;
+        resetPanelAndAgeSound(panel.data(), sound.data());
+        for (int i = 0; i < kSlotCount; ++i) {
+            const Case& c = kCases[(i + shift) % kCount];
+            ASSERT_EQ(sound[static_cast<size_t>(i)], c.after) << "slot " << i << " held " << c.before;
+            ASSERT_EQ(panel[static_cast<size_t>(i)], 0) << "slot " << i;
+        }
+    }
+}
+
+TEST(FrameCycle, AContinuousSoundStopsOnTheFrameNoStageWritesIt) {
+    PluginState s = quietTrain();
+    Host h;
+    h.sound[SOUND_CLICK] = SOUND_CMD_CONTINUOUS;  // a stage kept it going last frame
+    h.frame(s, 0.0f, 100);
+    EXPECT_EQ(h.sound[SOUND_CLICK], SOUND_CMD_STOP);
+    h.frame(s, 0.0f, 200);
+    EXPECT_EQ(h.sound[SOUND_CLICK], SOUND_CMD_UNCHANGED);
+}
+
+TEST(FrameCycle, StartsFromTheDriversHandlesWithFourthFieldZero) {
+    PluginState s = quietTrain();
+    s.trainPowerNotch = 3;
+    Host h;
+    Handles out = h.frame(s, 10.0f, 100);
+    EXPECT_EQ(out.brake, 0);
+    EXPECT_EQ(out.power, 3);
+    EXPECT_EQ(out.reverser, 1);
+    EXPECT_EQ(out.reserved, 0);
+    s.trainBrakeNotch = 2;
+    out = h.frame(s, 10.0f, 200);
+    EXPECT_EQ(out.brake, 2);
+    EXPECT_EQ(out.power, 0) << "power is cut wherever a brake is applied";
+    EXPECT_EQ(out.reserved, 0);
+}
+
+TEST(FrameCycle, BrakeFromAStageCutsTheDriversPower) {
+    PluginState s = quietTrain();
+    s.TBCState = TBC_STOW;  // the stowed-controller hold brakes
+    s.trainPowerNotch = 4;
+    Host h;
+    const Handles out = h.frame(s, 0.0f, 100);
+    EXPECT_EQ(out.brake, 3);
+    EXPECT_EQ(out.power, 0);
+}
+
+TEST(FrameCycle, FrameIntervalIsTheTimeSinceTheLastFrame) {
+    // 36 km/h runs 1 m per 100 ms, so the stopping-point distance shows dt.
+    struct Case {
+        int32_t lastTime;
+        int32_t time;
+        float expectedDistance;
+    };
+    constexpr Case kCases[] = {
+        {0, 100, 499.0f},      // first frame after load: dt is the frame time itself
+        {1000, 1100, 499.0f},  // a normal frame
+        {1000, 1000, 500.0f},  // time unchanged: dt 0
+        {1000, 900, 501.0f},   // time restarted: dt negative, the counter grows
+    };
+    for (const Case& c : kCases) {
+        PluginState s = quietTrain();
+        s.lastTime = c.lastTime;
+        s.tascDistance = 500.0f;
+        Host h;
+        h.frame(s, 36.0f, c.time);
+        EXPECT_EQ(s.tascDistance, c.expectedDistance) << "lastTime " << c.lastTime << " time " << c.time;
+        EXPECT_EQ(s.lastTime, c.time);
+    }
+}
+
+TEST(FrameCycle, FrameIntervalSaturatesWhenTheClockJumpsAcrossTheWholeRange) {
+    PluginState s = quietTrain();
+    s.lastTime = std::numeric_limits<int32_t>::min();
+    s.ebCountdown = 60000;
+    s.trainSystem = SYSTEM_ATS_SN;
+    Host h;
+    h.frame(s, 0.0f, std::numeric_limits<int32_t>::max());
+    // dt held at INT32_MAX: the vigilance timer, reduced by dt at a stand, stops at the limit.
+    EXPECT_EQ(s.ebCountdown, 60000 - std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(s.lastTime, std::numeric_limits<int32_t>::max());
+}
+
+Frame frameAt(float speed, int32_t dt) { return Frame{speed, 0, dt, Handles{}, nullptr, nullptr}; }
+
+TEST(DistanceIntegration, ThirtySixKmhForATenthOfASecondIsOneMetre) {
+    PluginState s;
+    s.tascDistance = 250.0f;
+    s.atcRemainingSectionLength = 600.0f;
+    integrateDistance(s, frameAt(36.0f, 100));
+    EXPECT_EQ(s.tascDistance, 249.0f);
+    EXPECT_EQ(s.atcRemainingSectionLength, 599.0f);
+}
+
+TEST(DistanceIntegration, RunningBackwardsRaisesBothCounters) {
+    PluginState s;
+    s.tascDistance = 250.0f;
+    s.atcRemainingSectionLength = 600.0f;
+    integrateDistance(s, frameAt(-36.0f, 100));
+    EXPECT_EQ(s.tascDistance, 251.0f);
+    EXPECT_EQ(s.atcRemainingSectionLength, 601.0f);
+}
+
+TEST(DistanceIntegration, NonFiniteStepLeavesTheCountersAsTheyWere) {
+    struct Case {
+        float speed;
+        int32_t dt;
+    };
+    const Case kCases[] = {
+        {kNaN, 100}, {kInf, 100}, {-kInf, 100}, {kInf, 0}, {FLT_MAX, 1000000}, {-FLT_MAX, 2000000000},
+    };
+    for (const Case& c : kCases) {
+        PluginState s;
+        s.tascDistance = 250.0f;
+        s.atcRemainingSectionLength = 600.0f;
+        integrateDistance(s, frameAt(c.speed, c.dt));
+        EXPECT_EQ(s.tascDistance, 250.0f) << "speed " << c.speed << " dt " << c.dt;
+        EXPECT_EQ(s.atcRemainingSectionLength, 600.0f) << "speed " << c.speed << " dt " << c.dt;
+    }
+}
+
+TEST(DistanceIntegration, UsesTheSinglePrecisionStep) {
+    // 45.5 km/h over 16 ms: the step is rounded to a float before it is subtracted.
+    PluginState s;
+    s.tascDistance = 100.0f;
+    integrateDistance(s, frameAt(45.5f, 16));
+    const float step = static_cast<float>((45.5 * 0.00027777778) * 16.0);
+    EXPECT_EQ(s.tascDistance, 100.0f - step);
+}
+
+struct Cue {
+    uint8_t PluginState::*flag;
+    int slot;
+    const char* name;
+};
+
+constexpr Cue kCues[] = {
+    {&PluginState::playon, SOUND_ON, "playon"},
+    {&PluginState::playUP, SOUND_UP, "playUP"},
+    {&PluginState::playDOWN, SOUND_DOWN, "playDOWN"},
+    {&PluginState::playCLICKONCE, SOUND_CLICKONCE, "playCLICKONCE"},
+    {&PluginState::playOVERSPEED, SOUND_OVERSPEED, "playOVERSPEED"},
+    {&PluginState::playKEYIN, SOUND_KEYIN, "playKEYIN"},
+    {&PluginState::playCMCHIME, SOUND_CM_CHIME, "playCMCHIME"},
+    {&PluginState::playSELECTOR, SOUND_SELECTOR, "playSELECTOR"},
+    {&PluginState::playAC_ON, SOUND_AC_ON, "playAC_ON"},
+    {&PluginState::playAC_OFF, SOUND_AC_OFF, "playAC_OFF"},
+    {&PluginState::PlayWHISTLE, SOUND_WHISTLE, "PlayWHISTLE"},
+    {&PluginState::PlayCLICK3, SOUND_CLICK3, "PlayCLICK3"},
+    {&PluginState::PlayJOLT, SOUND_JOLT, "PlayJOLT"},
+    {&PluginState::PlayTWIST, SOUND_TWIST, "PlayTWIST"},
+    {&PluginState::PlayDROP, SOUND_DROP, "PlayDROP"},
+    {&PluginState::PlayDepart, SOUND_DEPART, "PlayDepart"},
+    {&PluginState::PlayACSwitch, SOUND_AC_SWITCH, "PlayACSwitch"},
+    {&PluginState::PlayEnergiseDoors, SOUND_ENERGISEDOORS, "PlayEnergiseDoors"},
+    {&PluginState::PlayORIGIN1, SOUND_ORIGIN1, "PlayORIGIN1"},
+};
+
+TEST(CueFlush, EachFlagStartsItsSoundOnceAndIsCleared) {
+    for (const Cue& c : kCues) {
+        PluginState s;
+        s.*c.flag = 1;
+        std::array<int32_t, kSlotCount> sound{};
+        sound.fill(SOUND_CMD_UNCHANGED);
+        Frame f{0.0f, 0, 0, Handles{}, nullptr, sound.data()};
+        flushSoundCues(s, f);
+        EXPECT_EQ(s.*c.flag, 0) << c.name;
+        for (int i = 0; i < kSlotCount; ++i) {
+            const int32_t want = i == c.slot ? SOUND_CMD_PLAY_ONCE : SOUND_CMD_UNCHANGED;
+            EXPECT_EQ(sound[static_cast<size_t>(i)], want) << c.name << ", slot " << i;
+        }
+    }
+}
+
+TEST(CueFlush, EveryFlagAtOnceStartsEverySound) {
+    PluginState s;
+    for (const Cue& c : kCues)
+        s.*c.flag = 1;
+    s.PlayDEST1 = 1;
+    std::array<int32_t, kSlotCount> sound{};
+    sound.fill(SOUND_CMD_UNCHANGED);
+    Frame f{0.0f, 0, 0, Handles{}, nullptr, sound.data()};
+    flushSoundCues(s, f);
+    for (const Cue& c : kCues)
+        EXPECT_EQ(sound[static_cast<size_t>(c.slot)], SOUND_CMD_PLAY_ONCE) << c.name;
+    EXPECT_EQ(sound[SOUND_DEST1], SOUND_CMD_PLAY_ONCE);
+}
+
+TEST(CueFlush, OverridesWhatAStageWroteIntoTheSameSlot) {
+    PluginState s;
+    s.playAC_ON = 1;
+    std::array<int32_t, kSlotCount> sound{};
+    sound.fill(SOUND_CMD_UNCHANGED);
+    sound[SOUND_AC_ON] = SOUND_CMD_STOP;
+    Frame f{0.0f, 0, 0, Handles{}, nullptr, sound.data()};
+    flushSoundCues(s, f);
+    EXPECT_EQ(sound[SOUND_AC_ON], SOUND_CMD_PLAY_ONCE);
+}
+
+TEST(CueFlush, DestinationRecordingChosenByRunningAboveOneKmh) {
+    struct Case {
+        float speed;
+        int slot;
+    };
+    const Case kCases[] = {
+        {1.0f, SOUND_DEST1},    {1.01f, SOUND_DEST1_2}, {0.0f, SOUND_DEST1},   {-5.0f, SOUND_DEST1},
+        {80.0f, SOUND_DEST1_2}, {kNaN, SOUND_DEST1},    {kInf, SOUND_DEST1_2},
+    };
+    for (const Case& c : kCases) {
+        PluginState s;
+        s.PlayDEST1 = 1;
+        std::array<int32_t, kSlotCount> sound{};
+        sound.fill(SOUND_CMD_UNCHANGED);
+        Frame f{c.speed, 0, 0, Handles{}, nullptr, sound.data()};
+        flushSoundCues(s, f);
+        const int other = c.slot == SOUND_DEST1 ? SOUND_DEST1_2 : SOUND_DEST1;
+        EXPECT_EQ(sound[static_cast<size_t>(c.slot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
+        EXPECT_EQ(sound[static_cast<size_t>(other)], SOUND_CMD_UNCHANGED) << "speed " << c.speed;
+        EXPECT_EQ(s.PlayDEST1, 0);
+    }
+}
+
+TEST(FrameCycle, ACueSetBetweenFramesSoundsInTheNextFrameOnly) {
+    PluginState s = quietTrain();
+    Host h;
+    h.frame(s, 0.0f, 100);
+    s.PlayJOLT = 1;  // as an event leaves it
+    h.frame(s, 0.0f, 200);
+    EXPECT_EQ(h.sound[SOUND_JOLT], SOUND_CMD_PLAY_ONCE);
+    h.frame(s, 0.0f, 300);
+    EXPECT_EQ(h.sound[SOUND_JOLT], SOUND_CMD_UNCHANGED);
+}
+
+}  // namespace
+}  // namespace railcab
