@@ -36,7 +36,9 @@ struct Stage {
     int32_t paLamp() const { return panel[PANEL_LAMP_PA]; }
 };
 
-void beacon(PluginState& s, int32_t data) { setBeaconData(s, BeaconData{BEACON_ANNOUNCEMENT, 0, 0.0f, data}); }
+void beacon(PluginState& s, int32_t data) {
+    setBeaconData(s, BeaconData{BEACON_ANNOUNCEMENT, 0, 0.0f, data});
+}
 
 bool inBlinkPhase(int32_t t) { return t % 1200 < 600; }
 
@@ -77,7 +79,7 @@ TEST(PaLamp, DriversPaIsSteadyOnlyInALiveCab) {
         int32_t pa, cab, time, want;
     };
     constexpr Case kCases[] = {
-        {PA_ON, CAB_OFF, 0, 0},   {PA_ON, CAB_ON, 0, 1},    {PA_ON, CAB_ON, 700, 1},
+        {PA_ON, CAB_OFF, 0, 0},   {PA_ON, CAB_ON, 0, 1},      {PA_ON, CAB_ON, 700, 1},
         {PA_AUTO, CAB_OFF, 0, 1}, {PA_AUTO, CAB_OFF, 700, 0}, {PA_OFF, CAB_ON, 0, 0},
     };
     for (const Case& c : kCases) {
@@ -121,7 +123,8 @@ TEST(PaSilencing, DriversPaSilencesTheRecordingsEveryFrame) {
         v.time = 100 * frame;
         runFrame(s, v, panel.data(), sound.data());
         for (int slot : kRecordingSlots) {
-            EXPECT_EQ(sound[static_cast<size_t>(slot)], SOUND_CMD_STOP) << "slot " << slot << " frame " << frame;
+            EXPECT_EQ(sound[static_cast<size_t>(slot)], SOUND_CMD_STOP)
+                << "slot " << slot << " frame " << frame;
         }
     }
 }
@@ -146,7 +149,8 @@ TEST(StationAnnouncement, MadeOnThe20thFrameAfterTheDoorsOpen) {
     st.run();
     EXPECT_EQ(st.s.PA_StationState, PA_Station_Wait);
     EXPECT_EQ(st.s.StationDoorDelay, 1800);
-    for (int frame = 2; frame <= 19; ++frame) st.run();
+    for (int frame = 2; frame <= 19; ++frame)
+        st.run();
     EXPECT_EQ(st.s.StationDoorDelay, 0);
     EXPECT_EQ(st.s.PA_StationState, PA_Station_Wait);
     EXPECT_EQ(st.s.PAState, PA_OFF);
@@ -165,7 +169,8 @@ TEST(StationAnnouncement, WithTheDriversPaOnIsUsedUpWithoutBeingMade) {
     st.s.PAState = PA_ON;
     st.s.AnnounceLength = 777;
     st.s.trainDoorsOpen = 1;
-    for (int frame = 1; frame <= 19; ++frame) st.run();
+    for (int frame = 1; frame <= 19; ++frame)
+        st.run();
     ASSERT_EQ(st.s.PA_StationState, PA_Station_Wait);
     st.run();
     EXPECT_EQ(st.s.PA_StationState, PA_Station_Trigger);
@@ -276,14 +281,16 @@ TEST(DestinationAnnouncement, FollowsFourSecondsAfterTheCueingAnnouncementEnds) 
     EXPECT_EQ(st.s.PAState, PA_OFF);
     EXPECT_EQ(st.s.Destination_AnnounceState, Destination_Announce_Wait);
     EXPECT_EQ(st.s.DestinationDelay, 3900);
-    for (int frame = 2; frame <= 40; ++frame) st.run();
+    for (int frame = 2; frame <= 40; ++frame)
+        st.run();
     EXPECT_EQ(st.s.DestinationDelay, 0);
     EXPECT_EQ(st.s.PlayDEST1, 0);
     st.run();
     EXPECT_EQ(st.s.PlayDEST1, 1);
     EXPECT_EQ(st.s.AnnounceLength, 2739);
     st.s.PlayDEST1 = 0;
-    for (int frame = 0; frame < 28; ++frame) st.run();  // 2739 ms counted on 28 frames
+    for (int frame = 0; frame < 28; ++frame)
+        st.run();  // 2739 ms counted on 28 frames
     EXPECT_EQ(st.s.PAState, PA_AUTO);
     EXPECT_EQ(st.s.AnnounceLength, -61);
     st.run();
@@ -299,7 +306,8 @@ TEST(DestinationAnnouncement, StandsStillWhileDisabled) {
     st.run();
     EXPECT_EQ(st.s.Destination_AnnounceState, Destination_Announce_Arm);
     EXPECT_EQ(st.s.DestinationDelay, 4000);
-    for (int frame = 0; frame < 60; ++frame) st.run();
+    for (int frame = 0; frame < 60; ++frame)
+        st.run();
     EXPECT_EQ(st.s.Destination_AnnounceState, Destination_Announce_Arm);
     EXPECT_EQ(st.s.DestinationDelay, 4000);
 
@@ -323,11 +331,13 @@ TEST(DriversPa, InterruptsAnAutomaticAnnouncementWhichDoesNotResume) {
         st.run();
         EXPECT_EQ(st.s.AnnounceLength, 4900);  // stops counting
         EXPECT_EQ(st.paLamp(), 1);
-        for (int slot : kRecordingSlots) EXPECT_EQ(st.sound[static_cast<size_t>(slot)], SOUND_CMD_STOP);
+        for (int slot : kRecordingSlots)
+            EXPECT_EQ(st.sound[static_cast<size_t>(slot)], SOUND_CMD_STOP);
     }
     keyDown(st.s, KEY_PA);
     EXPECT_EQ(st.s.PAState, PA_OFF);
-    for (int frame = 0; frame < 60; ++frame) st.run();
+    for (int frame = 0; frame < 60; ++frame)
+        st.run();
     EXPECT_EQ(st.s.PAState, PA_OFF);
     EXPECT_EQ(st.s.AnnounceLength, 4900);
     EXPECT_EQ(st.s.Destination_AnnounceState, Destination_Announce_Cue);  // waits for the next one

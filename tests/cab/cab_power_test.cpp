@@ -123,7 +123,8 @@ TEST(AirConditioning, SwitchedOffWhilePoweringStopsAndReloads) {
     FrameRun r;
     r.s.CABState = CAB_ON;
     r.s.AC_SWITCHState = AC_SWITCH_ON;
-    for (int i = 0; i < 10; ++i) r.frame();
+    for (int i = 0; i < 10; ++i)
+        r.frame();
     ASSERT_LT(r.s.ACPOWERUPTIME, 9423);
     r.s.AC_SWITCHState = AC_SWITCH_OFF;
     r.frame();
@@ -208,7 +209,8 @@ TEST(Traction, AnUnknownRailValueChangesNothing) {
 }
 
 TEST(Cctv, EachPictureLightsItsOwnScreen) {
-    constexpr int32_t kCases[][3] = {{CCTV_OFF, 0, 0}, {CCTV_ON_Tube, 1, 0}, {CCTV_ON_Surface, 0, 1}, {3, 0, 0}};
+    constexpr int32_t kCases[][3] = {
+        {CCTV_OFF, 0, 0}, {CCTV_ON_Tube, 1, 0}, {CCTV_ON_Surface, 0, 1}, {3, 0, 0}};
     for (const auto& c : kCases) {
         PluginState s;
         s.CCTVState = c[0];

@@ -47,16 +47,33 @@ struct WindowCase {
     int wantLamp;  // 0: none
 };
 constexpr WindowCase kWindowCases[] = {
-    {20000, 0, PANEL_COUNTDOWN_20},    {19999, 0, PANEL_COUNTDOWN_17}, {14001, 0, PANEL_COUNTDOWN_17},
-    {14000, 0, 0},                     {13999, 0, PANEL_COUNTDOWN_14}, {11001, 0, PANEL_COUNTDOWN_14},
-    {11000, 0, 0},                     {10999, 0, PANEL_COUNTDOWN_11}, {8001, 0, PANEL_COUNTDOWN_11},
-    {8000, 0, 0},                      {7999, 0, PANEL_COUNTDOWN_08},  {5001, 0, PANEL_COUNTDOWN_08},
-    {5000, 0, 0},                      {4999, 0, PANEL_COUNTDOWN_05},  {4000, 1000, 0},
-    {4000, 1199, 0},                   {4000, 1200, PANEL_COUNTDOWN_05}, {4000, 1799, PANEL_COUNTDOWN_05},
-    {3001, 599, PANEL_COUNTDOWN_05},   {3001, 600, 0},                 {3000, 0, 0},
-    {2999, 0, PANEL_COUNTDOWN_03},     {1, 2400, PANEL_COUNTDOWN_03},  {1, 3000, 0},
+    {20000, 0, PANEL_COUNTDOWN_20},
+    {19999, 0, PANEL_COUNTDOWN_17},
+    {14001, 0, PANEL_COUNTDOWN_17},
+    {14000, 0, 0},
+    {13999, 0, PANEL_COUNTDOWN_14},
+    {11001, 0, PANEL_COUNTDOWN_14},
+    {11000, 0, 0},
+    {10999, 0, PANEL_COUNTDOWN_11},
+    {8001, 0, PANEL_COUNTDOWN_11},
+    {8000, 0, 0},
+    {7999, 0, PANEL_COUNTDOWN_08},
+    {5001, 0, PANEL_COUNTDOWN_08},
+    {5000, 0, 0},
+    {4999, 0, PANEL_COUNTDOWN_05},
+    {4000, 1000, 0},
+    {4000, 1199, 0},
+    {4000, 1200, PANEL_COUNTDOWN_05},
+    {4000, 1799, PANEL_COUNTDOWN_05},
+    {3001, 599, PANEL_COUNTDOWN_05},
+    {3001, 600, 0},
+    {3000, 0, 0},
+    {2999, 0, PANEL_COUNTDOWN_03},
+    {1, 2400, PANEL_COUNTDOWN_03},
+    {1, 3000, 0},
     {2999, -700, PANEL_COUNTDOWN_03},  // a negative time gives a remainder of 0 or below: lit
-    {0, 0, 0},                         {-100, 0, 0},
+    {0, 0, 0},
+    {-100, 0, 0},
 };
 
 TEST(Countdown, EachLampHasAnExactWindow) {

@@ -20,8 +20,8 @@ struct AtcCase {
     int32_t wantSystem, wantAtcState;
 };
 constexpr AtcCase kAtcCases[] = {
-    {SYSTEM_ATC, ATC_BRAKE, SYSTEM_ATC, ATC_NORMAL},          // an intervention ends at the platform
-    {SYSTEM_ATS_SN, ATC_NORMAL, SYSTEM_ATC, ATC_NORMAL},      // ATC takes over from ATS-SN
+    {SYSTEM_ATC, ATC_BRAKE, SYSTEM_ATC, ATC_NORMAL},             // an intervention ends at the platform
+    {SYSTEM_ATS_SN, ATC_NORMAL, SYSTEM_ATC, ATC_NORMAL},         // ATC takes over from ATS-SN
     {SYSTEM_ATS_SN, ATC_DISABLED, SYSTEM_ATS_SN, ATC_DISABLED},  // ATC switched off stays off
     {SYSTEM_NONE, ATC_DISABLED, SYSTEM_NONE, ATC_DISABLED},
 };

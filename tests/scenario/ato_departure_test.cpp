@@ -53,7 +53,8 @@ TEST(AtoDepartureStory, SecondStartButtonAnnouncesTheDestinationFiveSecondsLater
     // 5000 ms after key 13 -> the destination, with the train moving: the running recording
     const int more = d.framesUntil(
         [&] {
-            return d.sound(SOUND_DEST1_2) == SOUND_CMD_PLAY_ONCE || d.sound(SOUND_DEST1) == SOUND_CMD_PLAY_ONCE;
+            return d.sound(SOUND_DEST1_2) == SOUND_CMD_PLAY_ONCE ||
+                   d.sound(SOUND_DEST1) == SOUND_CMD_PLAY_ONCE;
         },
         100);
     EXPECT_EQ(d.frameCount() - pressed, 51) << "after " << more << " more frames";

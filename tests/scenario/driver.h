@@ -104,7 +104,8 @@ public:
         return handles_;
     }
     void frames(int n, int32_t dt = 100) {
-        for (int i = 0; i < n; ++i) frame(dt);
+        for (int i = 0; i < n; ++i)
+            frame(dt);
     }
     /// Runs frames until `done()` holds after one; returns how many ran, or -1 after `limit`.
     template <class Done>
@@ -119,7 +120,7 @@ public:
     // ---- what the cab shows ----
     float speed() const { return speed_; }
     float frameSpeed() const { return frameSpeed_; }  ///< the speed the last frame was given
-    double position() const { return position_; }  ///< metres run since the start
+    double position() const { return position_; }     ///< metres run since the start
     int32_t time() const { return time_; }
     long frameCount() const { return frameCount_; }
     const Handles& handles() const { return handles_; }
@@ -147,7 +148,8 @@ public:
         std::ifstream in(path, std::ios::binary);
         std::stringstream committed;
         committed << in.rdbuf();
-        EXPECT_EQ(committed.str(), now) << path << " differs from the story; rerun with RAILCAB_WRITE_SEQUENCES=1";
+        EXPECT_EQ(committed.str(), now)
+            << path << " differs from the story; rerun with RAILCAB_WRITE_SEQUENCES=1";
     }
 
 private:
@@ -194,8 +196,8 @@ private:
         if (runCount_ == 1) {
             transcript_ << "frame " << decimal(runSpeed_) << ' ' << runTime0_ << '\n';
         } else if (runCount_ > 1) {
-            transcript_ << "frames " << runCount_ << ' ' << decimal(runSpeed_) << ' ' << runTime0_ << ' ' << runDt_
-                        << '\n';
+            transcript_ << "frames " << runCount_ << ' ' << decimal(runSpeed_) << ' ' << runTime0_ << ' '
+                        << runDt_ << '\n';
         }
         runCount_ = 0;
     }
