@@ -79,6 +79,29 @@ constexpr AtcSectionValues atcSectionValues(const AtcSection& a) {
             advance == 0.0f ? -1.0f : advance};
 }
 
+/// Where one field of a multi-field beacon sits among the decimal digits of its data, for the
+/// tools that write beacons and the authors' reference. A field is its digits times `scale`.
+struct BeaconField {
+    int32_t type;       ///< beacon type the field belongs to
+    const char* key;    ///< short name, as route files and the command line write it
+    const char* label;  ///< what the field is, in the train's words
+    const char* unit;
+    int32_t scale;    ///< 10 to the number of digits after the field
+    int32_t maximum;  ///< the largest value the field's digits carry into the train
+};
+
+inline constexpr BeaconField kBeaconFields[] = {
+    {BEACON_STOPPING_POINT, "min-cars", "minimum cars", "cars", 1000000, 2147},
+    {BEACON_STOPPING_POINT, "max-cars", "maximum cars", "cars", 10000, 99},
+    {BEACON_STOPPING_POINT, "distance", "distance to the stopping point", "m", 1, 9999},
+    {BEACON_ATC_SECTION, "length", "section length", "m", 1000000, 999},
+    {BEACON_ATC_SECTION, "start", "start route speed", "km/h", 10000, 99},
+    {BEACON_ATC_SECTION, "end", "end route speed", "km/h", 100, 99},
+    {BEACON_ATC_SECTION, "advance", "advance route speed", "km/h", 1, 99},
+    {BEACON_ANNOUNCEMENT, "kind", "announcement kind", "", 100000, 9},
+    {BEACON_ANNOUNCEMENT, "length", "announcement length", "ms", 1, 99999},
+};
+
 void setBeaconData(PluginState& s, const BeaconData& beacon);
 
 }  // namespace railcab

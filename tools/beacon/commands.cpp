@@ -1,10 +1,174 @@
 // The `railcab beacon` and `railcab reference` subcommands.
 #include "beacon/commands.h"
 
+#include <CLI/CLI.hpp>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "beacon/beacon_codec.h"
+#include "beacon/reference.h"
+#include "trackside/beacon.h"
+
 namespace railcab::tools {
 
-void addBeaconCommands(CLI::App& /*app*/) {}
+namespace {
 
-void addReferenceCommand(CLI::App& /*app*/) {}
+[[noreturn]] void fail(std::ostream& err, const std::string& context, const std::string& message) {
+    err << context << ": error: " << message << '\n';
+    throw CLI::RuntimeError(1);
+}
+
+void printEncoded(std::ostream& out, std::ostream& err, const std::string& context, const EncodeResult& r) {
+    if (!r.beacon) fail(err, context, r.error);
+    for (const std::string& note : r.notes)
+        err << context << ": note: " << note << '\n';
+    out << "type " << r.beacon->type << " data " << r.beacon->data << "\n\n";
+    out << describeBeacon(r.beacon->type, r.beacon->data);
+}
+
+/// The typed values of one multi-field encode command, kept alive by its callback.
+struct FieldOptions {
+    std::vector<std::string> text;
+    std::vector<CLI::Option*> options;
+};
+
+void addFieldCommand(CLI::App& encode, std::ostream& out, std::ostream& err, const char* name, int32_t type,
+                     const char* help, std::initializer_list<std::string_view> required) {
+    CLI::App* cmd = encode.add_subcommand(name, help);
+    auto values = std::make_shared<FieldOptions>();
+    std::vector<const BeaconField*> fields;
+    for (const BeaconField& f : kBeaconFields) {
+        if (f.type == type) fields.push_back(&f);
+    }
+    values->text.resize(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const BeaconField& f = *fields[i];
+        std::string description = f.label;
+        if (*f.unit != '\0') description += std::string(", ") + f.unit;
+        const bool isKind = type == BEACON_ANNOUNCEMENT && std::string_view(f.key) == "kind";
+        description += isKind ? std::string(": ") + std::string(kAnnouncementKindList)
+                              : ", 0 to " + std::to_string(f.maximum);
+        CLI::Option* opt = cmd->add_option(std::string("--") + f.key, values->text[i], description);
+        opt->type_name(isKind ? "NAME" : "N");
+        for (std::string_view r : required) {
+            if (r == f.key) opt->required();
+        }
+        values->options.push_back(opt);
+    }
+    const std::string context = std::string("railcab beacon encode ") + name;
+    cmd->callback([&out, &err, values, fields, type, context] {
+        std::vector<FieldValue> given;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            if (values->options[i]->count() == 0) continue;
+            std::string text = values->text[i];
+            if (type == BEACON_ANNOUNCEMENT && std::string_view(fields[i]->key) == "kind") {
+                std::string number;
+                for (const AnnouncementKindName& k : announcementKinds()) {
+                    if (text == k.name) number = std::to_string(k.kind);
+                }
+                if (number.empty()) {
+                    fail(err, context,
+                         "--kind must be one of " + std::string(kAnnouncementKindList) + "; got \"" + text +
+                             '"');
+                }
+                text = number;
+            }
+            given.push_back({fields[i]->key, text});
+        }
+        printEncoded(out, err, context, encodeFields(type, given));
+    });
+}
+
+void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& err,
+                           const SingleValueKind& kind) {
+    std::string help = std::string("type ") + std::to_string(kind.type) + ", " + beaconRole(kind.type);
+    const bool takesValue = *kind.values[0].name != '\0';
+    CLI::App* cmd = encode.add_subcommand(kind.kind, help);
+    auto value = std::make_shared<std::string>();
+    if (takesValue) {
+        std::string names;
+        for (int i = 0; i < kind.valueCount; ++i)
+            names += (i == 0 ? "" : "|") + std::string(kind.values[i].name);
+        cmd->add_option(kind.valueLabel, *value, names)->required()->type_name(names);
+    }
+    const std::string context = std::string("railcab beacon encode ") + kind.kind;
+    cmd->callback([&out, &err, &kind, value, context] {
+        printEncoded(out, err, context, encodeSingleValue(kind, *value));
+    });
+}
+
+}  // namespace
+
+void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
+    CLI::App* beacon = app.add_subcommand("beacon", "Write and read the data of trackside beacons");
+    beacon->require_subcommand(1);
+
+    CLI::App* encode =
+        beacon->add_subcommand("encode", "Print the type and data of a beacon from its fields");
+    encode->require_subcommand(1);
+    addFieldCommand(*encode, out, err, "stopping-point", BEACON_STOPPING_POINT,
+                    "type 6: TASC stopping point (maximum cars 0: every train)", {"distance"});
+    addFieldCommand(*encode, out, err, "atc-section", BEACON_ATC_SECTION,
+                    "type 7: ATC route section (end or advance 0: none given)", {"length", "start"});
+    addFieldCommand(*encode, out, err, "announcement", BEACON_ANNOUNCEMENT, "type 9: announcement",
+                    {"kind", "length"});
+    for (const SingleValueKind& kind : singleValueKinds())
+        addSingleValueCommand(*encode, out, err, kind);
+
+    CLI::App* decode =
+        beacon->add_subcommand("decode", "Show what the train makes of a beacon's type and data");
+    struct DecodeArgs {
+        std::string type, data, cars;
+    };
+    auto args = std::make_shared<DecodeArgs>();
+    decode->add_option("TYPE", args->type, "beacon type")->required();
+    decode->add_option("DATA", args->data, "beacon data (a negative value may need -- before it)")
+        ->required();
+    CLI::Option* carsOpt = decode->add_option("--cars", args->cars,
+                                              "say whether a stopping point applies to a "
+                                              "train of this many cars");
+    decode->callback([&out, &err, args, carsOpt] {
+        const std::string context = "railcab beacon decode";
+        const auto whole = [&](const char* what, const std::string& text) {
+            const std::optional<int32_t> v = parseInt32(text);
+            if (!v) {
+                fail(err, context,
+                     std::string(what) + " must be a whole number from -2147483648 to 2147483647; got \"" +
+                         text + '"');
+            }
+            return *v;
+        };
+        const int32_t type = whole("TYPE", args->type);
+        const int32_t data = whole("DATA", args->data);
+        std::optional<int32_t> cars;
+        if (carsOpt->count() > 0) cars = whole("--cars", args->cars);
+        out << describeBeacon(type, data, cars);
+    });
+}
+
+void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
+    CLI::App* cmd =
+        app.add_subcommand("reference", "Write the authors' reference (Markdown) from the plug-in's tables");
+    auto path = std::make_shared<std::string>();
+    cmd->add_option("--out", *path, "file to write (default: print it)");
+    cmd->callback([&out, &err, path] {
+        const std::string text = renderReference();
+        if (path->empty()) {
+            out << text;
+            return;
+        }
+        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+        file << text;
+        file.close();
+        if (!file) fail(err, "railcab reference", "cannot write " + *path);
+    });
+}
+
+void addBeaconCommands(CLI::App& app) { addBeaconCommands(app, std::cout, std::cerr); }
+
+void addReferenceCommand(CLI::App& app) { addReferenceCommand(app, std::cout, std::cerr); }
 
 }  // namespace railcab::tools
