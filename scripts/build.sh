@@ -19,7 +19,9 @@ cmake --build "$build/linux" --target railcab railcab-replay
 step "result"
 dll=$build/win32/railcab.dll
 echo "railcab.dll: $dll"
-i686-w64-mingw32-objdump -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {exit} on {print $NF}' >"$build/win32/exports.txt"
+i686-w64-mingw32-objdump -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {on=0} on {print $NF}' >"$build/win32/exports.txt"
 echo "exports ($(wc -l <"$build/win32/exports.txt") names):"
-paste -d' ' - - <"$build/win32/exports.txt" | column -t | sed 's/^/  /'
+paste -d' ' - - <"$build/win32/exports.txt" | awk '{printf "  %-18s %s\n", $1, $2}'
 echo "librailcab.so: $build/linux/plugin/librailcab.so"
+
+# Further steps of the main job (running the simulator example, ...) go below.
