@@ -151,9 +151,9 @@ TEST(AtcProfile, BrakingCurveKeepsItsPrecisionBitForBit) {
 }
 
 TEST(AtcProfile, CurveOverABackwardSectionNeverTurnsNaN) {
-    // A route beacon with negative data gives a negative section length; once the train has run
-    // back far enough for the remaining length to turn positive there is no real curve. The curve
-    // is held at 0, so the supervision brakes instead of going blind.
+    // A negative section length with the start above the end speed has no real curve once the
+    // remaining length is positive. The curve is held at 0, so the supervision brakes instead of
+    // going blind.
     PluginState s;
     s.atcPreviousSpeed = 75.0f;
     s.atcNextSpeed = 55.0f;

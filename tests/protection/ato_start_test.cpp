@@ -1,0 +1,226 @@
+// The ATO start: the two start buttons, the start timer, completion and an abandoned start.
+#include "protection/ato_start.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include "cab/doors.h"
+#include "cab/keys.h"
+#include "host/handle_intake.h"
+#include "protection/atc_profile.h"
+
+namespace railcab {
+namespace {
+
+struct StageFrame {
+    std::array<int32_t, kSlotCount> panel{};
+    std::array<int32_t, kSlotCount> sound{};
+    Frame f;
+    explicit StageFrame(int32_t dt) : f{0.0f, 0, dt, Handles{0, 0, 1, 0}, panel.data(), sound.data()} {}
+};
+
+/// An engaged, idle ATO that may start: doors closed, ATO permitted, a clear line ahead.
+PluginState readyToStart() {
+    PluginState s;
+    s.trainSystem = SYSTEM_ATC;
+    s.atcState = ATC_NORMAL;
+    s.atoState = ATO_IDLE;
+    s.atcAdvanceSpeed = 20.0f;
+    s.tascEnabled = 0;
+    return s;
+}
+
+void pressBothButtons(PluginState& s) {
+    keyDown(s, KEY_ATO_START_1);
+    keyDown(s, KEY_ATO_START_2);
+}
+
+struct ArmCase {
+    const char* why;
+    int32_t atoState;
+    uint8_t doorsOpen;
+    int32_t available;
+    float advance;
+    int32_t readyState;
+    bool arms;
+};
+
+constexpr ArmCase kArmCases[] = {
+    {"all conditions met", ATO_IDLE, 0, 1, 20.0f, ATOREADY, true},
+    {"advance just above 15", ATO_IDLE, 0, 1, 15.01f, ATOREADY, true},
+    {"advance exactly 15", ATO_IDLE, 0, 1, 15.0f, ATOREADY, false},
+    {"doors open", ATO_IDLE, 1, 1, 20.0f, ATOREADY, false},
+    {"ATO forbidden", ATO_IDLE, 0, 0, 20.0f, ATOREADY, false},
+    {"permission value other than 1", ATO_IDLE, 0, 2, 20.0f, ATOREADY, false},
+    {"ATO cruising", ATO_CRUISE, 0, 1, 20.0f, ATOREADY, false},
+    {"ATO disengaged", ATO_DISABLED, 0, 1, 20.0f, ATOREADY, false},
+    {"start already complete", ATO_IDLE, 0, 1, 20.0f, ATOSTART_4, false},
+    {"start abandoned, not yet reset", ATO_IDLE, 0, 1, 20.0f, ATOSTART_1, false},
+};
+
+TEST(AtoStart, FirstButtonArmsOnlyAnIdleAtoOnAClearLine) {
+    for (const ArmCase& c : kArmCases) {
+        PluginState s = readyToStart();
+        s.atoState = c.atoState;
+        s.trainDoorsOpen = c.doorsOpen;
+        s.atoAvailable = c.available;
+        s.atcAdvanceSpeed = c.advance;
+        s.ATOREADYState = c.readyState;
+        keyDown(s, KEY_ATO_START_1);
+        EXPECT_EQ(s.ATOREADYState, c.arms ? ATOSTART_2 : c.readyState) << c.why;
+        EXPECT_EQ(s.playCLICKONCE, c.arms ? 1 : 0) << c.why;
+    }
+}
+
+TEST(AtoStart, ButtonsWorkOnlyInTheirOrder) {
+    PluginState s = readyToStart();
+    keyDown(s, KEY_ATO_START_2);
+    EXPECT_EQ(s.ATOREADYState, ATOREADY) << "the second button alone does nothing";
+    keyDown(s, KEY_ATO_START_1);
+    keyUp(s, KEY_ATO_START_1);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_2) << "letting go before the second press does nothing";
+    keyDown(s, KEY_ATO_START_2);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_3);
+}
+
+TEST(AtoStart, TimerRunsOutOnThe26thFrameOf100Ms) {
+    PluginState s = readyToStart();
+    pressBothButtons(s);
+    for (int frame = 1; frame <= 25; ++frame) {
+        StageFrame fr(100);
+        runAtoStartStage(s, fr.f);
+        ASSERT_EQ(s.ATOREADYState, ATOSTART_3) << "frame " << frame;
+        ASSERT_EQ(s.ATOSTARTERTIMER, 5000 - 200 * frame) << "frame " << frame;
+        ASSERT_EQ(s.atoState, ATO_ACCELERATE) << "frame " << frame;
+        ASSERT_EQ(s.PlayCLICK3, 0);
+    }
+    StageFrame last(100);
+    runAtoStartStage(s, last.f);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
+    EXPECT_EQ(s.ATOSTARTERTIMER, 4900) << "reloaded with 5000, then one frame's interval taken off";
+    EXPECT_EQ(s.PlayCLICK3, 1);
+    EXPECT_EQ(s.tascEnabled, 1);
+    EXPECT_EQ(s.atoState, ATO_ACCELERATE);
+
+    // Complete: nothing more happens until the doors close.
+    StageFrame after(100);
+    runAtoStartStage(s, after.f);
+    EXPECT_EQ(s.ATOSTARTERTIMER, 4900);
+    keyDown(s, KEY_ATO_START_1);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
+    s.atoState = ATO_IDLE;
+    doorClose(s);
+    EXPECT_EQ(s.ATOREADYState, ATOREADY);
+    keyDown(s, KEY_ATO_START_1);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_2);
+}
+
+TEST(AtoStart, AbandonedStartResumesFromTheTimeLeft) {
+    PluginState s = readyToStart();
+    pressBothButtons(s);
+    for (int frame = 0; frame < 10; ++frame) {
+        StageFrame fr(100);
+        runAtoStartStage(s, fr.f);
+    }
+    ASSERT_EQ(s.ATOSTARTERTIMER, 3000);
+    keyUp(s, KEY_ATO_START_2);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_1);
+    StageFrame drop(100);
+    runAtoStartStage(s, drop.f);
+    EXPECT_EQ(s.atoState, ATO_IDLE);
+    EXPECT_EQ(s.ATOREADYState, ATOREADY);
+    EXPECT_EQ(s.PlayJOLT, 1);
+    EXPECT_EQ(s.ATOSTARTERTIMER, 3000) << "the timer is not reloaded";
+
+    // The next start needs only what was left: 3000 at twice the frame interval.
+    pressBothButtons(s);
+    for (int frame = 1; frame <= 15; ++frame) {
+        StageFrame fr(100);
+        runAtoStartStage(s, fr.f);
+        ASSERT_EQ(s.ATOREADYState, ATOSTART_3) << "frame " << frame;
+    }
+    StageFrame last(100);
+    runAtoStartStage(s, last.f);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
+}
+
+TEST(AtoStart, EitherButtonLetGoAbandons) {
+    for (const int32_t key : {KEY_ATO_START_1, KEY_ATO_START_2}) {
+        PluginState s = readyToStart();
+        pressBothButtons(s);
+        keyUp(s, key);
+        EXPECT_EQ(s.ATOREADYState, ATOSTART_1) << "key " << key;
+    }
+}
+
+TEST(AtoStart, AbandonedStartWaitsWhileTheAtoIsDisengaged) {
+    PluginState s = readyToStart();
+    s.ATOREADYState = ATOSTART_1;
+    s.atoState = ATO_DISABLED;
+    StageFrame fr(100);
+    runAtoStartStage(s, fr.f);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_1);
+    EXPECT_EQ(s.atoState, ATO_DISABLED);
+    EXPECT_EQ(s.PlayJOLT, 0);
+}
+
+TEST(AtoStart, ExtremeFrameIntervalsSaturateTheTimer) {
+    PluginState s = readyToStart();
+    pressBothButtons(s);
+    StageFrame back(std::numeric_limits<int32_t>::min());
+    runAtoStartStage(s, back.f);
+    EXPECT_EQ(s.ATOSTARTERTIMER, std::numeric_limits<int32_t>::max()) << "a time jump backwards only delays";
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_3);
+    StageFrame ahead(std::numeric_limits<int32_t>::max());
+    runAtoStartStage(s, ahead.f);
+    EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
+}
+
+/// A train driven through whole frames.
+struct Train {
+    PluginState s;
+    std::array<int32_t, kSlotCount> panel{};
+    std::array<int32_t, kSlotCount> sound{};
+    int32_t time = 0;
+
+    Handles frame(float speed, int32_t dt = 100) {
+        time += dt;
+        VehicleState v{};
+        v.speed = speed;
+        v.time = time;
+        return runFrame(s, v, panel.data(), sound.data());
+    }
+};
+
+TEST(AtoStart, AtoPowersFromTheFrameAfterTheSecondButton) {
+    Train t;
+    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    t.s.trainSystem = SYSTEM_ATC;
+    t.s.atcState = ATC_NORMAL;
+    t.s.CABState = CAB_ON;
+    t.s.atoState = ATO_IDLE;
+    setReverser(t.s, 1);
+    UpdateAtcSignalSpeed(t.s, 99.0f, 99.0f, 99.0f, 99.0f);
+    UpdateAtcRouteSpeed(t.s, 60.0f, 60.0f, 60.0f);
+    pressBothButtons(t.s);
+
+    // The ATO stage runs before the start stage: this frame still has the idle hold.
+    Handles h = t.frame(0.0f);
+    EXPECT_EQ(h.brake, 3);
+    EXPECT_EQ(t.s.atoState, ATO_ACCELERATE);
+    // Then the climb: the first notch once more than 399 ms have gathered.
+    for (int frame = 1; frame <= 3; ++frame) {
+        h = t.frame(0.0f);
+        EXPECT_EQ(h.brake, 0) << "frame " << frame;
+        EXPECT_EQ(h.power, 0) << "frame " << frame;
+    }
+    h = t.frame(0.0f);
+    EXPECT_EQ(h.power, 1);
+    EXPECT_EQ(t.panel[PANEL_LAMP_ATO], PANEL_ATO_WHITE);
+}
+
+}  // namespace
+}  // namespace railcab
