@@ -63,6 +63,24 @@ TEST(AutomaticAnnouncement, FiveSecondsEndOnThe51stFrame) {
     EXPECT_EQ(st.s.AnnounceLength, -100);  // kept until the next announcement loads it
 }
 
+TEST(AutomaticAnnouncement, NoLengthEndsOnTheFirstFrame) {
+    Stage st;
+    beacon(st.s, 100000);
+    ASSERT_EQ(st.s.PAState, PA_AUTO);
+    st.run();
+    EXPECT_EQ(st.s.PAState, PA_OFF);
+    EXPECT_EQ(st.s.AnnounceLength, -100);
+
+    Stage ignored;  // kinds without a role and negative data arm nothing
+    for (int32_t data : {512000, -105000, -212000, 0})
+        beacon(ignored.s, data);
+    ignored.run();
+    EXPECT_EQ(ignored.s.PAState, PA_OFF);
+    EXPECT_EQ(ignored.s.PA_StationState, PA_Station_Disabled);
+    EXPECT_EQ(ignored.s.RadioState, RADIO_STANDBY);
+    EXPECT_EQ(ignored.paLamp(), 0);
+}
+
 TEST(AutomaticAnnouncement, LampBlinks600On600Off) {
     constexpr int32_t kCases[][2] = {{12599, 1}, {12600, 0}, {13199, 0}, {13200, 1}, {0, 1}, {-1, 1}};
     for (const auto& c : kCases) {
