@@ -36,7 +36,8 @@ void updateAtcState(PluginState& s, float speed) {
 /// highest service notch.
 int32_t atcBrakeNotch(const PluginState& s, float speed) {
     const float scaled = -4.0f * (speed - s.atcCurrentSpeed);
-    const int32_t k = floorToInt32(scaled, kInt32Min);  // no speed known: the strongest demand
+    // No speed known: the strongest demand.
+    const int32_t k = floorToInt32(static_cast<double>(scaled), kInt32Min);
     int32_t notch = satSub(satSub(s.trainCancelNotch, k), 1);
     if (notch < s.trainCancelNotch) {
         notch = s.trainCancelNotch;
@@ -67,7 +68,7 @@ void runAtcStage(PluginState& s, Frame& f) {
                 f.handles.brake = std::max(f.handles.brake, atcBrakeNotch(s, f.speed));
                 f.panel[PANEL_LAMP_ATC_SRV] = 1;
             }
-            f.panel[PANEL_LAMP_ATC_SPEED] = floorToInt32(s.atcAdvanceSpeed, -1);
+            f.panel[PANEL_LAMP_ATC_SPEED] = floorToInt32(static_cast<double>(s.atcAdvanceSpeed), -1);
         }
     }
     f.panel[PANEL_LAMP_ATC] = 1;
