@@ -165,7 +165,11 @@ int main(int argc, char** argv) {
     check(names == (kDecorated ? 2 : 1) * kExportCount,
           "export directory holds " + std::to_string(names) + " names");
     if (g_failures != 0) return 1;
-    std::printf("ok   %d export names, each plain name and its decorated twin one entry\n", names);
+    if (kDecorated) {
+        std::printf("ok   %d export names, each plain name and its decorated twin one entry\n", names);
+    } else {
+        std::printf("ok   %d export names\n", names);
+    }
 
 #if !defined(_WIN64)
     // 2. Every export called with the argument words a host pushes: the callee must remove
