@@ -119,6 +119,26 @@ TEST(AirConditioning, LoopStartsOnThe96thFrameAfterSwitchOn) {
     EXPECT_EQ(r.s.ACPOWERUPTIME, 9423);
 }
 
+TEST(AirConditioning, RunsOnTheFrameThatFindsTheTimerAtZero) {
+    PluginState s;
+    s.CABState = CAB_ON;
+    s.AC_SWITCHState = AC_SWITCH_ON;
+    s.ACState = AC_POWERING;
+    s.ACPOWERUPTIME = 0;
+    Outputs o;
+    Frame f = o.frame(0.0f);
+    runCabServicesStage(s, f);
+    EXPECT_EQ(s.ACState, AC_ON);
+    EXPECT_EQ(o.sound[SOUND_AC_LOOP], SOUND_CMD_CONTINUOUS);
+
+    s.ACState = AC_POWERING;
+    s.ACPOWERUPTIME = 1;
+    f = o.frame(0.0f);
+    runCabServicesStage(s, f);
+    EXPECT_EQ(s.ACState, AC_POWERING);
+    EXPECT_EQ(s.ACPOWERUPTIME, -99);
+}
+
 TEST(AirConditioning, SwitchedOffWhilePoweringStopsAndReloads) {
     FrameRun r;
     r.s.CABState = CAB_ON;

@@ -154,6 +154,20 @@ TEST(Countdown, MovesToFlashOnTheFirstFrameFindingFiveSecondsOrLess) {
     EXPECT_EQ(st.panel[PANEL_DMI_DOORS], 1);
 }
 
+TEST(Countdown, ExactlyFiveSecondsLeftMovesToFlash) {
+    Stage st;
+    st.s.Countdown = 5000;
+    st.run(100);
+    EXPECT_EQ(st.s.CountdownLightState, CountdownLight_Flash);
+    EXPECT_EQ(st.s.Countdown, 4900);
+    EXPECT_EQ(st.s.PlayDepart, 1);
+
+    Stage above;
+    above.s.Countdown = 5001;
+    above.run(100);
+    EXPECT_EQ(above.s.CountdownLightState, CountdownLight_Normal);
+}
+
 TEST(Countdown, UnderAtsSnFlashesTheDoorIndicatorOnly) {
     Stage st;
     st.s.trainSystem = SYSTEM_ATS_SN;
