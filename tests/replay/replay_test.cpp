@@ -137,9 +137,9 @@ TEST(Replay, ABadLineIsNamedAndNoCallIsMade) {
         {"power 1 2\n", "line 1: power needs 1 field, got 2"},
         {"dooropen now\n", "line 1: dooropen needs 0 fields, got 1"},
         {"\n\nwhistle 3\n", "line 3: unknown call 'whistle'"},
-        {"power 2147483648\n", "line 1: value '2147483648' is not a 32-bit integer"},
-        {"brake 3.5\n", "line 1: value '3.5' is not a 32-bit integer"},
-        {"brake +3\n", "line 1: value '+3' is not a 32-bit integer"},
+        {"power 2147483648\n", "line 1: power '2147483648' is not a 32-bit integer"},
+        {"brake 3.5\n", "line 1: brake '3.5' is not a 32-bit integer"},
+        {"brake +3\n", "line 1: brake '+3' is not a 32-bit integer"},
         {"frame 4x5 100\n", "line 1: speed '4x5' is not a decimal number, nan, inf or -inf"},
         {"frame 0x10 100\n", "line 1: speed '0x10' is not a decimal number, nan, inf or -inf"},
         {"frame NaN 100\n", "line 1: speed 'NaN' is not a decimal number, nan, inf or -inf"},
@@ -148,6 +148,8 @@ TEST(Replay, ABadLineIsNamedAndNoCallIsMade) {
         {"frames -1 0 0 100\n", "line 1: frame count -1 is outside 0..10000000"},
         {"frames 2000000000 0 0 1\n", "line 1: frame count 2000000000 is outside 0..10000000"},
         {"frames 2 0 0 x\n", "line 1: dt 'x' is not a 32-bit integer"},
+        {"spec 8 5 1 4 eight\n", "line 1: cars 'eight' is not a 32-bit integer"},
+        {"beacon 7 -\n", "line 1: beacon data '-' is not a 32-bit integer"},
     };
     for (const Case& c : kCases) {
         const Result r = play(c.text);

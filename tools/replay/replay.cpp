@@ -150,8 +150,16 @@ bool parseLine(std::string_view line, Call& call, bool& empty, std::string& why)
         return readSpeed() && readInt("time") && readInt("dt");
     }
     if (cmd->op == Op::Frame) return readSpeed() && readInt("time");
+    static constexpr const char* kSpecFields[] = {"brakeNotches", "powerNotches", "cancelNotch",
+                                                  "mediumNotch", "cars"};
+    static constexpr const char* kBeaconFields[] = {"beacon type", "beacon data"};
+    const std::string word(cmd->word);
     for (int i = 0; i < cmd->ints; ++i) {
-        if (!readInt("value")) return false;
+        const size_t k = static_cast<size_t>(i);
+        const char* what = cmd->op == Op::Spec     ? kSpecFields[k]
+                           : cmd->op == Op::Beacon ? kBeaconFields[k]
+                                                   : word.c_str();
+        if (!readInt(what)) return false;
     }
     return true;
 }
