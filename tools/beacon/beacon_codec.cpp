@@ -313,7 +313,8 @@ EncodeResult encodeFields(int32_t type, std::span<const FieldValue> given) {
     for (const FieldValue& g : given) {
         const BeaconField* f = findField(type, g.key);
         if (f == nullptr) {
-            result.error = "a " + std::string(beaconRole(type)) + " beacon has no field --" + g.key;
+            result.error = "a beacon of type " + std::to_string(type) + " (" + beaconRole(type) +
+                           ") has no field --" + g.key;
             return result;
         }
         const std::optional<int32_t> v = parseInt32(g.text);

@@ -84,15 +84,19 @@ void addFieldCommand(CLI::App& encode, std::ostream& out, std::ostream& err, con
 
 void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& err,
                            const SingleValueKind& kind) {
-    std::string help = std::string("type ") + std::to_string(kind.type) + ", " + beaconRole(kind.type);
     const bool takesValue = *kind.values[0].name != '\0';
+    const std::string help =
+        "type " + std::to_string(kind.type) + ": " +
+        (takesValue ? std::string(beaconRole(kind.type)) : std::string(kind.values[0].meaning));
     CLI::App* cmd = encode.add_subcommand(kind.kind, help);
     auto value = std::make_shared<std::string>();
     if (takesValue) {
         std::string names;
         for (int i = 0; i < kind.valueCount; ++i)
             names += (i == 0 ? "" : "|") + std::string(kind.values[i].name);
-        cmd->add_option(kind.valueLabel, *value, names)->required()->type_name(names);
+        cmd->add_option(kind.valueLabel, *value, std::string("the ") + kind.valueLabel)
+            ->required()
+            ->type_name(names);
     }
     const std::string context = std::string("railcab beacon encode ") + kind.kind;
     cmd->callback([&out, &err, &kind, value, context] {
@@ -100,15 +104,29 @@ void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& er
     });
 }
 
+/// A word that names none of `app`'s subcommands gets an error that lists them, rather than
+/// CLI11's "A subcommand is required".
+void requireOneOf(CLI::App& app, const std::string& context, const std::string& what, std::ostream& err) {
+    auto word = std::make_shared<std::string>();
+    app.add_option("word", *word)->group("");
+    app.callback([&app, &err, word, context, what] {
+        if (!app.get_subcommands().empty()) return;
+        std::string names;
+        for (const CLI::App* sub : app.get_subcommands({}))
+            names += (names.empty() ? "" : ", ") + sub->get_name();
+        if (word->empty()) fail(err, context, "name a " + what + ": " + names);
+        fail(err, context, "no " + what + " \"" + *word + "\"; the " + what + "s are " + names);
+    });
+}
+
 }  // namespace
 
 void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
     CLI::App* beacon = app.add_subcommand("beacon", "Write and read the data of trackside beacons");
-    beacon->require_subcommand(1);
-
     CLI::App* encode =
         beacon->add_subcommand("encode", "Print the type and data of a beacon from its fields");
-    encode->require_subcommand(1);
+    requireOneOf(*beacon, "railcab beacon", "command", err);
+    requireOneOf(*encode, "railcab beacon encode", "beacon kind", err);
     addFieldCommand(*encode, out, err, "stopping-point", BEACON_STOPPING_POINT,
                     "type 6: TASC stopping point (maximum cars 0: every train)", {"distance"});
     addFieldCommand(*encode, out, err, "atc-section", BEACON_ATC_SECTION,
