@@ -1,0 +1,84 @@
+// railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
+// a described route without the simulator; `railcab replay` plays a recorded host call sequence;
+// `railcab beacon` and `railcab reference` help place beacons and wire the cab.
+#include <CLI/CLI.hpp>
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "beacon/commands.h"
+#include "hostcall/plugin_library.h"
+#include "sim/run.h"
+
+#if defined(RAILCAB_HAVE_REPLAY)
+#include "replay/replay.h"
+#endif
+
+namespace {
+
+void addSimCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::sim::SimCommand>();
+    CLI::App* sim = app.add_subcommand(
+        "sim",
+        "Drive the plug-in along a scenario's route as the host would; write trace.csv, summary.json and "
+        "report.html");
+    sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
+    sim->add_option("--plugin", command->plugin,
+                    "the plug-in library to load (default: the built librailcab.so)");
+    sim->add_option("--out", command->outDir, "where the outputs go (default: out/<scenario name>)");
+    sim->add_option("--frame-ms", command->frameMs, "the fixed frame time in ms")
+        ->check(CLI::Range(1, 1000))
+        ->capture_default_str();
+    sim->add_option(
+        "--record", command->record,
+        "also write every host call of the run to this file as a call sequence for `railcab replay`");
+    sim->callback([command]() {
+        const int status = railcab::sim::runSimCommand(*command, std::cout, std::cerr);
+        if (status != railcab::sim::kSimOk) throw CLI::RuntimeError(status);
+    });
+}
+
+#if defined(RAILCAB_HAVE_REPLAY)
+void addReplayCommand(CLI::App& app) {
+    auto file = std::make_shared<std::string>();
+    auto plugin = std::make_shared<std::string>();
+    CLI::App* replay = app.add_subcommand(
+        "replay", "Play a host call sequence (.seq) into the plug-in and print what every frame returned");
+    replay->add_option("seqfile", *file, "the call sequence")->required();
+    replay->add_option("--plugin", *plugin, "the plug-in library to load (default: the built librailcab.so)");
+    replay->callback([file, plugin]() {
+        std::ifstream in(*file, std::ios::binary);
+        if (!in) {
+            std::cerr << "railcab replay: cannot read " << *file << "\n";
+            throw CLI::RuntimeError(1);
+        }
+        const std::string path = plugin->empty() ? railcab::hostcall::defaultPluginPath() : *plugin;
+        railcab::hostcall::PluginLibrary library(path);
+        if (!library.ok()) {
+            std::cerr << "railcab replay: " << library.error() << "\n";
+            throw CLI::RuntimeError(2);
+        }
+        std::string error;
+        if (!railcab::replay::replay(in, library.exports(), std::cout, error)) {
+            std::cerr << *file << ": " << error << "\n";
+            throw CLI::RuntimeError(1);
+        }
+    });
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    app.require_subcommand(1);
+    addSimCommand(app);
+#if defined(RAILCAB_HAVE_REPLAY)
+    addReplayCommand(app);
+#endif
+    railcab::tools::addBeaconCommands(app);
+    railcab::tools::addReferenceCommand(app);
+    CLI11_PARSE(app, argc, argv);
+    return 0;
+}

@@ -1,0 +1,312 @@
+// report.html: one self-contained page per run.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "host/constants.h"
+#include "sim/outputs.h"
+#include "sim/report_assets.h"
+
+namespace railcab::sim {
+
+namespace {
+
+/// Points the charts get at most; longer runs are thinned evenly.
+constexpr size_t kMaxChartPoints = 20000;
+
+void jsonNumber(std::string& out, double v, int decimals) {
+    if (std::isnan(v) || std::isinf(v)) {
+        out += "null";
+        return;
+    }
+    out += fixed(v, decimals);
+}
+
+struct Row {
+    const char* label;
+    std::string key;
+    std::string value;
+    const char* unit;
+};
+
+void table(std::ostream& out, const char* id, const std::vector<Row>& rows) {
+    out << "<table class=\"kv\" id=\"" << id << "\"><tbody>\n";
+    for (const Row& r : rows) {
+        out << "<tr><th>" << r.label << "</th><td data-key=\"" << r.key << "\">" << htmlEscape(r.value)
+            << "</td><td class=\"unit\">" << r.unit << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+}
+
+std::string runData(const Scenario& scenario, const RunResult& run, const Summary& summary) {
+    std::string d;
+    d.reserve(run.frames.size() * 80 + 4096);
+    const size_t n = run.frames.size();
+    const size_t stride = n > kMaxChartPoints ? (n + kMaxChartPoints - 1) / kMaxChartPoints : 1;
+    std::vector<size_t> pick;
+    for (size_t i = 0; i < n; i += stride)
+        pick.push_back(i);
+    if (n > 0 && pick.back() != n - 1) pick.push_back(n - 1);
+
+    // The ATC speed display as the cab shows it, replayed from the panel changes.
+    std::vector<double> display(n, std::nan(""));
+    {
+        std::array<int32_t, kSlotCount> panel{};
+        size_t c = 0;
+        for (size_t i = 0; i < n; ++i) {
+            for (; c < run.frames[i].panelChangesEnd; ++c)
+                panel[run.panelChanges[c].slot] = run.panelChanges[c].value;
+            if (panel[PANEL_LAMP_ATC] != 0 && panel[PANEL_LAMP_ATC_SPEED] >= 0)
+                display[i] = panel[PANEL_LAMP_ATC_SPEED];
+        }
+    }
+    const auto series = [&](const char* name, auto value, int decimals) {
+        d += "\"";
+        d += name;
+        d += "\":[";
+        for (size_t k = 0; k < pick.size(); ++k) {
+            if (k > 0) d += ',';
+            jsonNumber(d, value(pick[k]), decimals);
+        }
+        d += "],";
+    };
+    const auto& fr = run.frames;
+    d += "{";
+    series(
+        "t", [&](size_t i) { return (fr[i].time - run.startTime) / 1000.0; }, 3);
+    series(
+        "x", [&](size_t i) { return fr[i].position; }, 2);
+    series(
+        "v", [&](size_t i) { return static_cast<double>(fr[i].speed); }, 2);
+    series(
+        "atc", [&](size_t i) { return static_cast<double>(fr[i].atcCurve); }, 2);
+    series(
+        "disp", [&](size_t i) { return display[i]; }, 0);
+    series(
+        "tasc", [&](size_t i) { return static_cast<double>(fr[i].tascPattern); }, 2);
+    series(
+        "power", [&](size_t i) { return static_cast<double>(fr[i].handles.power); }, 0);
+    series(
+        "brake", [&](size_t i) { return -static_cast<double>(fr[i].handles.brake); }, 0);
+    series(
+        "dpower", [&](size_t i) { return static_cast<double>(fr[i].driverPower); }, 0);
+    series(
+        "dbrake", [&](size_t i) { return -static_cast<double>(fr[i].driverBrake); }, 0);
+
+    // Lamp and sound spans from the full frame list, so no blink is lost to thinning.
+    const double dt = run.frameMs / 1000.0;
+    const auto at = [&](size_t i) { return (fr[i].time - run.startTime) / 1000.0; };
+    std::array<std::vector<std::array<double, 3>>, kSlotCount> lampSpans;
+    std::array<std::vector<std::array<double, 3>>, kSlotCount> soundSpans;  // value 1: a start, 0: a loop
+    {
+        std::array<int32_t, kSlotCount> panel{};
+        std::array<int32_t, kSlotCount> sound{};
+        std::array<double, kSlotCount> lampFrom{};
+        std::array<double, kSlotCount> loopFrom{};
+        size_t pc = 0, sc = 0;
+        for (size_t i = 0; i <= n; ++i) {
+            std::array<int32_t, kSlotCount> nextPanel = panel;
+            std::array<int32_t, kSlotCount> nextSound = sound;
+            if (i < n) {
+                for (; pc < fr[i].panelChangesEnd; ++pc)
+                    nextPanel[run.panelChanges[pc].slot] = run.panelChanges[pc].value;
+                for (; sc < fr[i].soundChangesEnd; ++sc)
+                    nextSound[run.soundChanges[sc].slot] = run.soundChanges[sc].value;
+            } else {
+                nextPanel.fill(0);
+                nextSound.fill(SOUND_CMD_UNCHANGED);
+            }
+            const double now = i < n ? at(i) : (n > 0 ? at(n - 1) + dt : 0.0);
+            for (size_t s = 0; s < kSlotCount; ++s) {
+                if (nextPanel[s] != panel[s]) {
+                    if (panel[s] != 0)
+                        lampSpans[s].push_back({lampFrom[s], now, static_cast<double>(panel[s])});
+                    lampFrom[s] = now;
+                }
+                const bool looping = sound[s] == SOUND_CMD_CONTINUOUS && i > 0;
+                const bool loopsNext = nextSound[s] == SOUND_CMD_CONTINUOUS && i < n;
+                if (looping && !loopsNext) soundSpans[s].push_back({loopFrom[s], now, 0.0});
+                if (!looping && loopsNext) loopFrom[s] = now;
+                if (i < n && nextSound[s] == SOUND_CMD_PLAY_ONCE)
+                    soundSpans[s].push_back({now, now + dt, 1.0});
+            }
+            panel = nextPanel;
+            sound = nextSound;
+        }
+    }
+    const auto spans = [&](const char* key, const auto& all, auto name) {
+        d += "\"";
+        d += key;
+        d += "\":[";
+        bool first = true;
+        for (int s = 0; s < kSlotCount; ++s) {
+            const auto& list = all[static_cast<size_t>(s)];
+            if (list.empty()) continue;
+            if (!first) d += ',';
+            first = false;
+            d += "{\"name\":" + jsonString(name(s)) + ",\"slot\":" + std::to_string(s) + ",\"spans\":[";
+            for (size_t k = 0; k < list.size(); ++k) {
+                if (k > 0) d += ',';
+                d += "[" + fixed(list[k][0], 3) + "," + fixed(list[k][1], 3) + "," + fixed(list[k][2], 0) +
+                     "]";
+            }
+            d += "]}";
+        }
+        d += "],";
+    };
+    spans("lamps", lampSpans, panelSlotName);
+    spans("sounds", soundSpans, soundSlotName);
+
+    d += "\"stops\":[";
+    for (size_t i = 0; i < scenario.stops.size(); ++i) {
+        d += (i > 0 ? "," : "") + std::string("{\"name\":") + jsonString(scenario.stops[i].name) +
+             ",\"at\":" + fixed(scenario.stops[i].at, 2) + "}";
+    }
+    d += "],\"powerNotches\":" + std::to_string(scenario.train.spec.powerNotches) +
+         ",\"emergencyNotch\":" + std::to_string(run.emergencyNotch) +
+         ",\"runTime\":" + fixed(summary.runTime, 3) +
+         ",\"curvesFollowed\":" + (run.shadowFollowed ? "true" : "false") + "}";
+    return d;
+}
+
+}  // namespace
+
+std::string htmlEscape(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+bool reportHasCharts() { return !reportChartLibraryScript().empty(); }
+
+void writeReport(const Scenario& scenario, const RunResult& run, const Summary& s, std::ostream& out) {
+    const std::string title = s.title.empty() ? s.scenarioPath : s.title;
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>" << htmlEscape(title) << " · railcab sim</title>\n<style>\n"
+        << reportChartLibraryStyle() << "\n"
+        << reportStyle() << "\n</style>\n</head>\n<body>\n";
+
+    out << "<header>\n<h1>" << htmlEscape(title) << "</h1>\n";
+    if (!scenario.description.empty())
+        out << "<p class=\"description\">" << htmlEscape(scenario.description) << "</p>\n";
+    out << "<p class=\"meta\">scenario <code>" << htmlEscape(s.scenarioPath) << "</code> · plug-in <code>"
+        << htmlEscape(s.pluginPath) << "</code> · frame " << s.frameMs << " ms · " << htmlEscape(s.endReason)
+        << "</p>\n</header>\n";
+    if (!reportHasCharts()) {
+        out << "<p class=\"warning\">This railcab was built without its chart library (run <code>npm "
+               "ci</code> in "
+               "tools/report and rebuild); the charts are missing.</p>\n";
+    }
+    for (const std::string& w : s.warnings)
+        out << "<p class=\"warning\">" << htmlEscape(w) << "</p>\n";
+
+    out << "<main>\n<section class=\"tables\">\n<div>\n<h2>Summary</h2>\n";
+    const auto spellText = [](const Spells& sp) { return std::to_string(sp.count); };
+    table(
+        out, "summary-table",
+        {{"Run time", "run_time_s", fixed(s.runTime, 2), "s"},
+         {"Distance", "distance_m", fixed(s.distance, 2), "m"},
+         {"Top speed", "max_speed_kmh", fixed(s.maxSpeed, 2), "km/h"},
+         {"Highest speed over the ATC display", "atc_speed_display.max_over_kmh",
+          fixed(s.maxOverAtcDisplay, 2), "km/h"},
+         {"Time above the ATC display", "atc_speed_display.time_over_s", fixed(s.timeOverAtcDisplay, 2), "s"},
+         {"ATC brake interventions", "atc_brake.count", spellText(s.atcBrake), ""},
+         {"ATC braking time", "atc_brake.duration_s", fixed(s.atcBrake.seconds, 2), "s"},
+         {"TASC brake applications", "tasc_brake.count", spellText(s.tascBrake), ""},
+         {"TASC braking time", "tasc_brake.duration_s", fixed(s.tascBrake.seconds, 2), "s"},
+         {"Emergency brakes", "emergency_brake.count", spellText(s.emergencyBrake), ""},
+         {"Emergency braking time", "emergency_brake.duration_s", fixed(s.emergencyBrake.seconds, 2), "s"},
+         {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
+         {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
+         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""}});
+    out << "</div>\n<div>\n<h2>Stops</h2>\n";
+    if (s.stops.empty()) {
+        out << "<p>The route has no stopping point.</p>\n";
+    } else {
+        out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>at (m)</th><th>error "
+               "(m)</th>"
+               "<th>tolerance (m)</th><th>doors</th><th>arrival (s)</th><th>doors open (s)</th><th>doors "
+               "close (s)</th>"
+               "</tr></thead><tbody>\n";
+        for (size_t i = 0; i < s.stops.size(); ++i) {
+            const StopResult& st = s.stops[i];
+            const std::string k = "stops." + std::to_string(i) + ".";
+            const auto cell = [&](const std::string& key, const std::string& value, bool shown) {
+                if (!shown) return std::string("<td>–</td>");
+                return "<td data-key=\"" + k + key + "\">" + htmlEscape(value) + "</td>";
+            };
+            out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name)
+                << "</th>" << cell("at_m", fixed(st.stop.at, 2), true)
+                << cell("stop_error_m", fixed(st.error, 3), st.reached)
+                << cell("tolerance_m", fixed(st.stop.tolerance, 2), true)
+                << cell("served", st.served ? "opened" : "shut", true)
+                << cell("arrival_s", fixed(st.arrival, 2), st.reached)
+                << cell("doors_open_s", fixed(st.doorsOpen, 2), st.served)
+                << cell("doors_close_s", fixed(st.doorsClose, 2), st.served && st.doorsClose > 0.0)
+                << "</tr>\n";
+        }
+        out << "</tbody></table>\n<p class=\"note\">error: the train's front against the stopping point, "
+               "+ past it, − short of it.</p>\n";
+    }
+    out << "</div>\n</section>\n";
+
+    const auto chart = [&](const char* id, const char* heading, const char* note) {
+        out << "<section class=\"chart-box\"><h2>" << heading << "</h2><p class=\"note\">" << note
+            << "</p><div class=\"chart\" id=\"" << id << "\"></div></section>\n";
+    };
+    chart("chart-speed-distance", "Speed against distance",
+          "the train's speed, the ATC braking curve it is supervised against, the ATC speed display of the "
+          "cab, "
+          "and the TASC stopping pattern; dotted lines mark the stopping points");
+    chart("chart-speed-time", "Speed against time", "the same against run time");
+    chart("chart-notch-distance", "Notches against distance",
+          "power notches up, brake notches down; solid: what the plug-in returned to the train, dashed: the "
+          "driver's "
+          "handles");
+    chart("chart-notch-time", "Notches against time", "the same against run time");
+    out << "<section class=\"chart-box\"><h2>Cab panel and sounds</h2><p class=\"note\">every panel slot "
+           "that lit "
+           "during the run (the value is written where it is not 1), then every sound: a tick for a start, a "
+           "bar "
+           "while it loops</p><div class=\"chart\" id=\"chart-lamps\"><canvas></canvas></div></section>\n";
+
+    out << "<section><h2>Host calls</h2><p class=\"note\">every call the host made besides the frames, in "
+           "order"
+        << "</p><div class=\"events\"><table class=\"grid\" id=\"events-table\"><thead><tr><th>time (s)</th>"
+           "<th>position (m)</th><th>call</th></tr></thead><tbody>\n";
+    for (const HostEvent& e : run.events) {
+        out << "<tr><td>" << fixed((e.time - run.startTime) / 1000.0, 2) << "</td><td>"
+            << fixed(e.position, 1) << "</td><td>" << htmlEscape(e.text) << "</td></tr>\n";
+    }
+    out << "</tbody></table></div></section>\n</main>\n";
+
+    out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, s) << "</script>\n";
+    out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";
+    out << "<script>\n" << reportScript() << "\n</script>\n</body>\n</html>\n";
+}
+
+}  // namespace railcab::sim

@@ -1,0 +1,109 @@
+// A scenario: the train, the route and the driver of one host-free run, read from a TOML file.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/records.h"
+
+namespace railcab::sim {
+
+/// How the train moves: notch counts for the plug-in and the dynamics for the simulator.
+/// Accelerations and decelerations are in km/h per second, as train authors give them.
+struct TrainSpec {
+    VehicleSpec spec{8, 5, 2, 4, 8};        ///< passed to SetVehicleSpec
+    std::vector<double> powerAcceleration;  ///< per power notch 1.., at low speed
+    double accelerationFallSpeed = 40.0;    ///< km/h: above it the acceleration falls
+    double accelerationFallExponent = 1.0;  ///< a × (fall speed / v)^exponent above the fall speed
+    std::vector<double> brakeDeceleration;  ///< per service notch 1..
+    double emergencyDeceleration = 4.5;
+    double resistanceA = 0.0;  ///< running resistance a + b·v + c·v², km/h/s with v in km/h
+    double resistanceB = 0.0;
+    double resistanceC = 0.0;
+};
+
+/// A beacon placed on the route.
+struct RouteBeacon {
+    double at = 0.0;  ///< m; passed when the train's front reaches it
+    int32_t type = 0;
+    int32_t data = 0;
+};
+
+/// From `from` on, the signal ahead shows `aspect`.
+struct SignalSection {
+    double from = 0.0;
+    int32_t aspect = 0;
+};
+
+/// A platform stopping point: the host opens the doors when the train stands within `tolerance`
+/// of it and closes them after `dwell`.
+struct StopPoint {
+    std::string name;
+    double at = 0.0;               ///< m
+    double tolerance = 1.0;        ///< m, either side
+    double dwell = 20.0;           ///< s
+    std::optional<double> arrive;  ///< scheduled arrival, s of run time
+};
+
+enum class TriggerKind { Time, Position, AfterStop };
+
+struct Trigger {
+    TriggerKind kind = TriggerKind::Time;
+    double value = 0.0;  ///< s for Time, m for Position, delay in s for AfterStop
+    std::string stop;    ///< AfterStop: the stop whose doors closing starts the delay
+};
+
+enum class ActionKind { Power, Brake, Reverser, Key, KeyDown, KeyUp, Horn, AtoStart, DoorsOpen, DoorsClose };
+
+/// One thing the driver does.
+struct DriverAction {
+    Trigger trigger;
+    ActionKind kind = ActionKind::Power;
+    int32_t value = 0;  ///< notch, position, key code or horn type
+    double hold =
+        0.0;       ///< s a key (or the ATO start buttons) is held; 0: one frame, or until the start completes
+    int line = 0;  ///< where the action stands in the file
+};
+
+struct RunSettings {
+    int32_t initializeMode = 1;
+    double startPosition = 0.0;         ///< m
+    double startSpeed = 0.0;            ///< km/h
+    double startTime = 0.0;             ///< s; the host clock at the first frame
+    double duration = 600.0;            ///< s; the run ends after this much simulated time at most
+    bool endAtLastStop = true;          ///< end a few seconds after the doors close at the last stop
+    std::optional<double> endPosition;  ///< m; end when the front passes it
+};
+
+struct Scenario {
+    std::string path;
+    std::string title;
+    std::string description;
+    TrainSpec train;
+    RunSettings run;
+    std::vector<RouteBeacon> beacons;    ///< in position order
+    std::vector<SignalSection> signals;  ///< in position order
+    std::vector<StopPoint> stops;        ///< in position order
+    std::vector<DriverAction> actions;   ///< in file order
+};
+
+/// Reads a scenario file. On any fault returns nothing and sets `error` to one line per fault
+/// site: "FILE:LINE:COLUMN: what was expected". Never throws.
+std::optional<Scenario> loadScenario(const std::string& path, std::string& error);
+
+/// The same from text already in memory; `path` only names it in messages.
+std::optional<Scenario> parseScenario(const std::string& text, const std::string& path, std::string& error);
+
+/// The key codes a scenario may name, with the name it uses ("master_switch" is 2).
+struct KeyName {
+    const char* name;
+    int32_t code;
+};
+inline constexpr KeyName kKeyNames[] = {
+    {"controller", 0},   {"master_switch", 2},     {"mode_down", 5},  {"mode_up", 6},      {"pa", 9},
+    {"ato_start_1", 10}, {"air_conditioning", 11}, {"cab_light", 12}, {"ato_start_2", 13},
+};
+
+}  // namespace railcab::sim

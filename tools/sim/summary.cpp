@@ -1,0 +1,215 @@
+// What a run came to.
+#include "sim/summary.h"
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <ostream>
+
+#include "host/constants.h"
+
+namespace railcab::sim {
+
+std::string fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    std::string s = buf;
+    if (s == "-0" || s.rfind("-0.", 0) == 0) {
+        // A tiny negative rounds to zero: show it without the sign.
+        bool allZero = true;
+        for (size_t i = 1; i < s.size(); ++i)
+            allZero = allZero && (s[i] == '0' || s[i] == '.');
+        if (allZero) s.erase(0, 1);
+    }
+    return s;
+}
+
+std::string jsonString(const std::string& text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '<':
+                out += "\\u003c";
+                break;
+            case '>':
+                out += "\\u003e";
+                break;
+            case '&':
+                out += "\\u0026";
+                break;
+            default:
+                if (u < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", u);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+Summary summarize(const Scenario& scenario, const RunResult& run, const std::string& pluginPath) {
+    Summary s;
+    s.title = scenario.title;
+    s.scenarioPath = scenario.path;
+    s.pluginPath = pluginPath;
+    s.frameMs = run.frameMs;
+    s.distance = run.distance;
+    s.stops = run.stops;
+    s.atoStartsCompleted = run.atoStartsCompleted;
+    s.atoStartsTimedOut = run.atoStartsTimedOut;
+    s.endReason = run.endReason;
+    s.warnings = run.warnings;
+    s.runTime = static_cast<double>(run.frameCount) * run.frameMs / 1000.0;
+
+    const double dt = run.frameMs / 1000.0;
+    bool atcSrv = false, tascSrv = false, emergency = false, eb = false;
+    const auto spell = [dt](Spells& sp, bool& on, bool now) {
+        if (now && !on) ++sp.count;
+        if (now) sp.seconds += dt;
+        on = now;
+    };
+    std::array<int32_t, kSlotCount> panel{};
+    size_t change = 0;
+    s.maxOverAtcDisplay = -1e9;
+    for (const FrameRecord& f : run.frames) {
+        for (; change < f.panelChangesEnd; ++change)
+            panel[run.panelChanges[change].slot] = run.panelChanges[change].value;
+        const double speed = std::fabs(static_cast<double>(f.speed));
+        if (speed > s.maxSpeed) s.maxSpeed = speed;
+        // The display shows a speed only while ATC supervises with a profile (-1 shows none).
+        if (panel[PANEL_LAMP_ATC] != 0 && panel[PANEL_LAMP_ATC_SPEED] > 0) {
+            const double over = speed - panel[PANEL_LAMP_ATC_SPEED];
+            if (!s.atcDisplayShown || over > s.maxOverAtcDisplay) {
+                s.maxOverAtcDisplay = over;
+                s.maxOverAtcDisplayTime = (f.time - run.startTime) / 1000.0;
+                s.maxOverAtcDisplayPosition = f.position;
+            }
+            s.atcDisplayShown = true;
+            if (over > 0.0) s.timeOverAtcDisplay += dt;
+        }
+        spell(s.atcBrake, atcSrv, panel[PANEL_LAMP_ATC_SRV] != 0);
+        spell(s.tascBrake, tascSrv, panel[PANEL_LAMP_TASC_SRV] != 0);
+        spell(s.emergencyBrake, emergency, f.handles.brake >= run.emergencyNotch);
+        spell(s.vigilanceAlarm, eb, panel[PANEL_LAMP_EB] != 0);
+    }
+    if (!s.atcDisplayShown) s.maxOverAtcDisplay = 0.0;
+    return s;
+}
+
+namespace {
+
+void spellsJson(std::ostream& out, const char* name, const Spells& sp, bool last = false) {
+    out << "  " << jsonString(name) << ": {\"count\": " << sp.count
+        << ", \"duration_s\": " << fixed(sp.seconds, 2) << "}" << (last ? "\n" : ",\n");
+}
+
+}  // namespace
+
+void writeSummaryJson(const Summary& s, std::ostream& out) {
+    out << "{\n";
+    out << "  \"title\": " << jsonString(s.title) << ",\n";
+    out << "  \"scenario\": " << jsonString(s.scenarioPath) << ",\n";
+    out << "  \"plugin\": " << jsonString(s.pluginPath) << ",\n";
+    out << "  \"frame_ms\": " << s.frameMs << ",\n";
+    out << "  \"run_time_s\": " << fixed(s.runTime, 2) << ",\n";
+    out << "  \"distance_m\": " << fixed(s.distance, 2) << ",\n";
+    out << "  \"max_speed_kmh\": " << fixed(s.maxSpeed, 2) << ",\n";
+    out << "  \"end\": " << jsonString(s.endReason) << ",\n";
+    out << "  \"stops\": [";
+    for (size_t i = 0; i < s.stops.size(); ++i) {
+        const StopResult& st = s.stops[i];
+        out << (i == 0 ? "\n" : ",\n") << "    {\"name\": " << jsonString(st.stop.name)
+            << ", \"at_m\": " << fixed(st.stop.at, 2) << ", \"tolerance_m\": " << fixed(st.stop.tolerance, 2)
+            << ", \"served\": " << (st.served ? "true" : "false")
+            << ", \"reached\": " << (st.reached ? "true" : "false");
+        if (st.reached) {
+            out << ", \"stop_error_m\": " << fixed(st.error, 3)
+                << ", \"arrival_s\": " << fixed(st.arrival, 2);
+            if (st.stop.arrive) out << ", \"arrival_error_s\": " << fixed(st.arrival - *st.stop.arrive, 2);
+        }
+        if (st.served) {
+            out << ", \"doors_open_s\": " << fixed(st.doorsOpen, 2);
+            if (st.doorsClose > 0.0) out << ", \"doors_close_s\": " << fixed(st.doorsClose, 2);
+        }
+        out << ", \"stands\": " << st.stands << "}";
+    }
+    out << (s.stops.empty() ? "],\n" : "\n  ],\n");
+    out << "  \"atc_speed_display\": {\"shown\": " << (s.atcDisplayShown ? "true" : "false")
+        << ", \"max_over_kmh\": " << fixed(s.maxOverAtcDisplay, 2)
+        << ", \"max_over_at_s\": " << fixed(s.maxOverAtcDisplayTime, 2)
+        << ", \"max_over_at_m\": " << fixed(s.maxOverAtcDisplayPosition, 2)
+        << ", \"time_over_s\": " << fixed(s.timeOverAtcDisplay, 2) << "},\n";
+    spellsJson(out, "atc_brake", s.atcBrake);
+    spellsJson(out, "tasc_brake", s.tascBrake);
+    spellsJson(out, "emergency_brake", s.emergencyBrake);
+    spellsJson(out, "vigilance_alarm", s.vigilanceAlarm);
+    out << "  \"ato_starts\": {\"completed\": " << s.atoStartsCompleted
+        << ", \"timed_out\": " << s.atoStartsTimedOut << "},\n";
+    out << "  \"warnings\": [";
+    for (size_t i = 0; i < s.warnings.size(); ++i)
+        out << (i == 0 ? "" : ", ") << jsonString(s.warnings[i]);
+    out << "]\n}\n";
+}
+
+void printSummary(const Summary& s, std::ostream& out) {
+    out << (s.title.empty() ? s.scenarioPath : s.title) << "\n";
+    out << "  run time " << fixed(s.runTime, 1) << " s, " << fixed(s.distance, 1) << " m, top speed "
+        << fixed(s.maxSpeed, 1) << " km/h (" << s.endReason << ")\n";
+    for (const StopResult& st : s.stops) {
+        out << "  stop " << st.stop.name << " at " << fixed(st.stop.at, 1) << " m: ";
+        if (!st.reached) {
+            out << "not reached\n";
+            continue;
+        }
+        out << "stopped " << fixed(std::fabs(st.error), 2) << " m " << (st.error > 0 ? "past" : "short of")
+            << " the point at " << fixed(st.arrival, 1) << " s";
+        if (st.stop.arrive)
+            out << " (" << fixed(st.arrival - *st.stop.arrive, 1) << " s against the timetable)";
+        out << (st.served ? ", within" : ", OUTSIDE") << " the " << fixed(st.stop.tolerance, 2)
+            << " m tolerance";
+        if (st.served) out << "; doors " << fixed(st.doorsOpen, 1) << "-" << fixed(st.doorsClose, 1) << " s";
+        out << "\n";
+    }
+    if (s.atcDisplayShown) {
+        out << "  highest speed over the ATC speed display: " << fixed(s.maxOverAtcDisplay, 1) << " km/h at "
+            << fixed(s.maxOverAtcDisplayTime, 1) << " s, " << fixed(s.maxOverAtcDisplayPosition, 1) << " m ("
+            << fixed(s.timeOverAtcDisplay, 1) << " s above it in all)\n";
+    } else {
+        out << "  the ATC speed display showed no speed\n";
+    }
+    const auto line = [&](const char* what, const Spells& sp) {
+        out << "  " << what << ": " << sp.count << " (" << fixed(sp.seconds, 1) << " s)\n";
+    };
+    line("ATC brake interventions", s.atcBrake);
+    line("TASC brake applications", s.tascBrake);
+    line("emergency brakes", s.emergencyBrake);
+    line("vigilance alarms", s.vigilanceAlarm);
+    if (s.atoStartsCompleted + s.atoStartsTimedOut > 0) {
+        out << "  ATO starts: " << s.atoStartsCompleted << " completed";
+        if (s.atoStartsTimedOut > 0) out << ", " << s.atoStartsTimedOut << " did not complete";
+        out << "\n";
+    }
+    for (const std::string& w : s.warnings)
+        out << "  warning: " << w << "\n";
+}
+
+}  // namespace railcab::sim
