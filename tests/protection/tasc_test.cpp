@@ -292,6 +292,25 @@ struct Train {
     }
 };
 
+TEST(Tasc, SpeedTheHostCannotGiveNeverMovesTheStoppingPoint) {
+    Train t;
+    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    t.s.CABState = CAB_ON;
+    t.s.TBCState = TBC_ACTIVE;
+    setBeaconData(t.s, BeaconData{6, 0, 0.0f, 100});
+    t.frame(36.0f);
+    ASSERT_EQ(t.s.tascDistance, 99.0f);
+    for (const float speed : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                              -std::numeric_limits<float>::infinity()}) {
+        const Handles h = t.frame(speed);
+        EXPECT_EQ(t.s.tascDistance, 99.0f) << "speed " << speed;
+        EXPECT_GE(h.brake, 0);
+        EXPECT_LE(h.brake, 9);
+    }
+    t.frame(36.0f);
+    EXPECT_EQ(t.s.tascDistance, 98.0f) << "counting on from where it was";
+}
+
 TEST(Tasc, StopsTheTrainAtTheMarkedPoint) {
     // A driver coasting at 35 km/h with TASC on; a beacon 100 m before the stopping point. The
     // train slows by 0.45 km/h per second for every brake notch returned.
