@@ -1,0 +1,181 @@
+// The host loop, against a stand-in plug-in that logs every call: beacons reach the plug-in on
+// the frame on which the front passes them, the doors open at the stopping point and close after
+// the dwell, the ATO start buttons are held until the start click, and --record writes a call
+// sequence that replays to the same frames.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "hostcall/plugin_library.h"
+#include "replay/replay.h"
+#include "sim/scenario.h"
+#include "sim/simulation.h"
+
+namespace railcab::sim {
+namespace {
+
+// The stand-in: coasts until the brake time, then asks for the emergency brake; clicks
+// SOUND_CLICK3 on the second frame after key 13 goes down.
+struct StandIn {
+    std::vector<std::string> log;
+    int32_t brakeFrom = 1 << 30;  // ms
+    int framesSinceKey13 = -1;
+};
+StandIn g;
+
+void RAILCAB_CALL load() {}
+int32_t RAILCAB_CALL version() { return 0x00020000; }
+void RAILCAB_CALL spec(VehicleSpec) { g.log.push_back("spec"); }
+void RAILCAB_CALL init(int32_t m) { g.log.push_back("init " + std::to_string(m)); }
+Handles RAILCAB_CALL elapse(VehicleState v, int32_t* panel, int32_t* sound) {
+    g.log.push_back("frame " + std::to_string(v.time));
+    for (int i = 0; i < kSlotCount; ++i) {
+        panel[i] = 0;
+        sound[i] = 2;
+    }
+    if (g.framesSinceKey13 >= 0 && ++g.framesSinceKey13 == 2) sound[16] = 1;
+    return {v.time >= g.brakeFrom ? 9 : 0, 0, 1, 0};
+}
+void RAILCAB_CALL power(int32_t n) { g.log.push_back("power " + std::to_string(n)); }
+void RAILCAB_CALL brake(int32_t n) { g.log.push_back("brake " + std::to_string(n)); }
+void RAILCAB_CALL reverser(int32_t n) { g.log.push_back("reverser " + std::to_string(n)); }
+void RAILCAB_CALL keyDown(int32_t k) {
+    g.log.push_back("keydown " + std::to_string(k));
+    if (k == 13) g.framesSinceKey13 = 0;
+}
+void RAILCAB_CALL keyUp(int32_t k) { g.log.push_back("keyup " + std::to_string(k)); }
+void RAILCAB_CALL horn(int32_t) { g.log.push_back("horn"); }
+void RAILCAB_CALL doorOpen() { g.log.push_back("dooropen"); }
+void RAILCAB_CALL doorClose() { g.log.push_back("doorclose"); }
+void RAILCAB_CALL signal(int32_t a) { g.log.push_back("signal " + std::to_string(a)); }
+void RAILCAB_CALL beacon(BeaconData b) { g.log.push_back("beacon " + std::to_string(b.type)); }
+
+constexpr hostcall::PluginExports kStandIn{load,     load,      version,  spec,    init,  elapse,
+                                           power,    brake,     reverser, keyDown, keyUp, horn,
+                                           doorOpen, doorClose, signal,   beacon};
+
+// 3.6 km/h/s = 1 m/s² of emergency brake; no resistance, so the train coasts at its start speed.
+Scenario coasting(double speed) {
+    Scenario s;
+    s.train.spec = {8, 5, 2, 4, 8};
+    s.train.powerAcceleration = {1, 1, 1, 1, 1};
+    s.train.brakeDeceleration = {1, 1, 1, 1, 1, 1, 1, 1};
+    s.train.emergencyDeceleration = 3.6;
+    s.run.startSpeed = speed;
+    s.run.duration = 20.0;
+    return s;
+}
+
+size_t indexOf(const std::string& entry) {
+    for (size_t i = 0; i < g.log.size(); ++i) {
+        if (g.log[i] == entry) return i;
+    }
+    return g.log.size();
+}
+
+TEST(SimHost, BeaconReachesThePlugInBeforeTheFrameAfterTheFrontPassesIt) {
+    // 36 km/h is 0.2 m per 20 ms frame: the front stands at 10.0 m at t = 1000 ms and at 10.2 m at
+    // 1020 ms, so a beacon at 10.1 m comes between those two frames; one at 0 before the first.
+    g = {};
+    Scenario s = coasting(36.0);
+    s.run.duration = 2.0;
+    s.beacons = {{0.0, 4, 1}, {10.1, 3, 0}};
+    s.signals = {{-5.0, 110}, {10.1, 102}};
+    simulate(s, kStandIn, {});
+    const size_t beacon = indexOf("beacon 3");
+    ASSERT_LT(beacon, g.log.size());
+    EXPECT_EQ(g.log[beacon - 1], "frame 1000");
+    EXPECT_EQ(g.log[beacon + 1], "signal 102");  // same place: the beacon first, in file order
+    EXPECT_EQ(g.log[beacon + 2], "frame 1020");
+    EXPECT_LT(indexOf("signal 110"), indexOf("frame 0"));
+    EXPECT_LT(indexOf("beacon 4"), indexOf("frame 0"));
+}
+
+TEST(SimHost, DoorsOpenWhenTheTrainStandsAtThePointAndCloseAfterTheDwell) {
+    // Emergency brake from t = 1000 ms at 36 km/h: 10 m of coasting, then 50 m to the stand.
+    g = {};
+    g.brakeFrom = 1000;
+    Scenario s = coasting(36.0);
+    s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt}};
+    const RunResult r = simulate(s, kStandIn, {});
+    ASSERT_EQ(r.stops.size(), 1u);
+    EXPECT_TRUE(r.stops[0].served);
+    EXPECT_NEAR(r.stops[0].error, 0.0, 0.21);  // the brake comes on the frame after 10 m
+    const size_t open = indexOf("dooropen");
+    const size_t close = indexOf("doorclose");
+    ASSERT_LT(close, g.log.size());
+    // The first frame at a stand follows the opening; the closing comes 2 s of frames later.
+    const int32_t opened = std::stoi(g.log[open + 1].substr(6));
+    const int32_t closed = std::stoi(g.log[close + 1].substr(6));
+    EXPECT_EQ(closed - opened, 2000);
+    EXPECT_EQ(r.frames[static_cast<size_t>(opened / 20)].speed, 0.0f);
+    EXPECT_NE(r.frames[static_cast<size_t>(opened / 20 - 1)].speed, 0.0f);
+    EXPECT_EQ(r.endReason, "the train left the last stop");
+}
+
+TEST(SimHost, DoorsStayShutWhenTheTrainStandsOutsideTheTolerance) {
+    g = {};
+    g.brakeFrom = 1000;
+    Scenario s = coasting(36.0);
+    s.stops = {{"A", 63.0, 0.5, 2.0, std::nullopt}};
+    const RunResult r = simulate(s, kStandIn, {});
+    EXPECT_FALSE(r.stops[0].served);
+    EXPECT_TRUE(r.stops[0].reached);
+    EXPECT_NEAR(r.stops[0].error, -3.0, 0.21);
+    EXPECT_EQ(indexOf("dooropen"), g.log.size());
+}
+
+TEST(SimHost, AtoStartHoldsBothButtonsUntilTheStartClick) {
+    g = {};
+    Scenario s = coasting(0.0);
+    s.run.duration = 1.0;
+    DriverAction start;
+    start.trigger = {TriggerKind::Time, 0.1, ""};
+    start.kind = ActionKind::AtoStart;
+    s.actions = {start};
+    const RunResult r = simulate(s, kStandIn, {});
+    // Pressed before the frame at 100 ms; the stand-in clicks on its second frame after (120 ms),
+    // so both buttons go up before the frame at 140 ms.
+    const size_t down = indexOf("keydown 13");
+    EXPECT_EQ(g.log[down - 1], "keydown 10");
+    EXPECT_EQ(g.log[down + 1], "frame 100");
+    EXPECT_EQ(g.log[indexOf("keyup 13") - 1], "frame 120");
+    EXPECT_EQ(g.log[indexOf("keyup 10") + 1], "frame 140");
+    EXPECT_EQ(r.atoStartsCompleted, 1);
+}
+
+TEST(SimHost, RecordedCallsReplayToTheSameFrames) {
+    std::string error;
+    const auto s = loadScenario(std::string(RAILCAB_SOURCE_DIR) + "/examples/ato_two_stations.toml", error);
+    ASSERT_TRUE(s.has_value()) << error;
+    hostcall::PluginLibrary run(hostcall::defaultPluginPath());
+    ASSERT_TRUE(run.ok()) << run.error();
+    std::stringstream calls;
+    SimOptions options;
+    options.record = &calls;
+    const RunResult r = simulate(*s, run.exports(), options);
+
+    hostcall::PluginLibrary again(hostcall::defaultPluginPath());
+    ASSERT_TRUE(again.ok()) << again.error();
+    std::stringstream out;
+    ASSERT_TRUE(replay::replay(calls, again.exports(), out, error)) << error;
+    std::string line;
+    size_t frame = 0;
+    while (std::getline(out, line)) {
+        ASSERT_LT(frame, r.frames.size());
+        const Handles& h = r.frames[frame].handles;
+        const std::string expected = "frame " + std::to_string(frame + 1) + " time " +
+                                     std::to_string(r.frames[frame].time) + " handles " +
+                                     std::to_string(h.brake) + " " + std::to_string(h.power) + " " +
+                                     std::to_string(h.reverser) + " 0 ";
+        ASSERT_EQ(line.substr(0, expected.size()), expected) << "frame " << frame + 1;
+        ++frame;
+    }
+    EXPECT_EQ(frame, r.frames.size());
+    EXPECT_TRUE(r.shadowFollowed);
+}
+
+}  // namespace
+}  // namespace railcab::sim

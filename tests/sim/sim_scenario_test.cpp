@@ -1,0 +1,126 @@
+// Scenario files: a good one reads completely; a bad one is refused with the file, line and
+// column of the fault and what was expected.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/scenario.h"
+
+namespace railcab::sim {
+namespace {
+
+const std::string kTrain = R"([train]
+brake_notches = 2
+power_notches = 1
+power_acceleration = [2.0]
+brake_deceleration = [1.0, 2.0]
+emergency_deceleration = 3.0
+)";
+
+TEST(SimScenario, ReadsTrainRouteAndDriver) {
+    std::string error;
+    const auto s = parseScenario(kTrain + R"(
+[run]
+duration = 30
+[[route.beacon]]
+at = 100.0
+kind = "atc_section"
+length = 600
+start = 75
+end = 65
+advance = 55
+[[route.beacon]]
+at = 50
+type = 3
+data = 0
+[[route.section]]
+from = 0
+aspect = 110
+[[route.stop]]
+name = "A"
+at = 300
+dwell = 5
+[[driver]]
+time = 1
+key = "master_switch"
+[[driver]]
+after_stop = "A"
+delay = 2
+ato_start = true
+)",
+                                 "good.toml", error);
+    ASSERT_TRUE(s.has_value()) << error;
+    ASSERT_EQ(s->beacons.size(), 2u);
+    EXPECT_EQ(s->beacons[0].at, 50.0);  // in position order
+    EXPECT_EQ(s->beacons[1].type, 7);
+    EXPECT_EQ(s->beacons[1].data, 600756555);
+    EXPECT_EQ(s->train.spec.brakeNotches, 2);
+    EXPECT_EQ(s->run.duration, 30.0);
+    ASSERT_EQ(s->actions.size(), 2u);
+    EXPECT_EQ(s->actions[0].value, 2);
+    EXPECT_EQ(s->actions[1].kind, ActionKind::AtoStart);
+    EXPECT_EQ(s->actions[1].trigger.kind, TriggerKind::AfterStop);
+    EXPECT_EQ(s->actions[1].trigger.value, 2.0);
+}
+
+struct BadFile {
+    const char* text;      // appended to a good [train]
+    const char* location;  // "line:column"
+    const char* expected;  // part of the message
+};
+
+constexpr BadFile kBadFiles[] = {
+    {"[run]\nduraton = 5\n", "8:1", "unknown key 'duraton' in [run]"},
+    {"[run]\nduration = \"long\"\n", "8:12", "[run] duration must be a number, got a string"},
+    {"[run]\nduration = -5\n", "8:12", "[run] duration must be a number from 0.001 to"},
+    {"[[route.beacon]]\nat = 1\nkind = \"atc_section\"\nlength = 1000\nstart = 60\n", "10:10",
+     "field 'length' must be 0 to 999 m, got 1000"},
+    {"[[route.beacon]]\nat = 1\nkind = \"atc_section\"\nstart = 60\n", "7:1", "needs the field 'length'"},
+    {"[[route.beacon]]\nat = 1\nkind = \"lamp\"\n", "9:8", "unknown beacon kind 'lamp'"},
+    {"[[route.beacon]]\nat = 1\ntype = 7\n", "7:1", "needs the key 'data'"},
+    {"[[route.beacon]]\nat = 1\ntype = 7\ndata = 3000000000\n", "10:8",
+     "must be an integer from -2147483648"},
+    {"[[route.stop]]\nat = 10\n", "7:1", "[[route.stop]] needs the key 'name'"},
+    {"[[driver]]\ntime = 1\npower = 2\n", "9:9", "power must be an integer from 0 to 1, got 2"},
+    {"[[driver]]\ntime = 1\nkey = \"horn\"\n", "9:7", "unknown key name 'horn'"},
+    {"[[driver]]\ntime = 1\n", "7:1", "needs exactly one action"},
+    {"[[driver]]\ntime = 1\nat = 5\nbrake = 1\n", "7:1", "needs exactly one of 'time'"},
+    {"[[driver]]\nafter_stop = \"Nowhere\"\nbrake = 1\n", "8:14", "after_stop names no stop"},
+    {"[[driver]]\ntime = 1\nbrake = 1\nhold = 2\n", "10:8", "hold goes only with key or ato_start"},
+    {"[train2]\n", "7:2", "unknown key 'train2' in the scenario"},
+    {"[run\n", "7:5", "not valid TOML"},
+};
+
+TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
+    for (const BadFile& c : kBadFiles) {
+        std::string error;
+        const auto s = parseScenario(kTrain + c.text, "bad.toml", error);
+        EXPECT_FALSE(s.has_value()) << c.text;
+        EXPECT_EQ(error.rfind(std::string("bad.toml:") + c.location + ": ", 0), 0u)
+            << c.text << "\ngot: " << error;
+        EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\ngot: " << error;
+    }
+}
+
+TEST(SimScenario, TrainTableIsCheckedAgainstItsNotches) {
+    std::string error;
+    EXPECT_FALSE(
+        parseScenario("[train]\nbrake_notches = 2\npower_notches = 1\npower_acceleration = [2.0, 3.0]\n"
+                      "brake_deceleration = [1.0, 2.0]\nemergency_deceleration = 3.0\n",
+                      "t.toml", error));
+    EXPECT_NE(error.find(
+                  "t.toml:4:22: [train] power_acceleration must have 1 entries (one per power notch), got 2"),
+              std::string::npos)
+        << error;
+    EXPECT_FALSE(parseScenario("title = 1\n", "t.toml", error));
+    EXPECT_NE(error.find("the scenario needs a [train] table"), std::string::npos) << error;
+}
+
+TEST(SimScenario, MissingFileIsNamed) {
+    std::string error;
+    EXPECT_FALSE(loadScenario("/nonexistent/x.toml", error).has_value());
+    EXPECT_EQ(error, "/nonexistent/x.toml: cannot read the scenario file");
+}
+
+}  // namespace
+}  // namespace railcab::sim
