@@ -178,18 +178,21 @@ void describeStoppingPoint(std::ostream& out, int32_t data, std::optional<int32_
     out << ".\n";
 }
 
+std::string speedOrNone(float v) { return v < 0.0f ? std::string("none") : formatFloat(v) + " km/h"; }
+
 void describeAtcSection(std::ostream& out, int32_t data) {
     const AtcSection a = decodeAtcSection(data);
     const AtcSectionValues v = atcSectionValues(a);
     out << "Starts a new ATC section";
     if (a.length == 0) {
         out << " with no end in reach";
+    } else if (a.length < 0) {
+        out << " of " << a.length << " m, whose end counts as already passed: the end speed applies at once";
     } else {
         out << " of " << a.length << " m";
     }
-    out << ". Route speeds: " << formatFloat(v.start) << " km/h from here, ";
-    out << (v.end < 0.0f ? std::string("none") : formatFloat(v.end) + " km/h") << " from the section's end, ";
-    out << (v.advance < 0.0f ? std::string("none") : formatFloat(v.advance) + " km/h")
+    out << ". Route speeds: " << speedOrNone(v.start) << " from here, " << speedOrNone(v.end)
+        << " from the section's end, " << speedOrNone(v.advance)
         << " from the end of the section after it.\n";
     out << "The signal speeds move one section on, and the ATC takes the lower of route and signal speed "
            "in each place, braking the train from the start speed to the end speed over the section";
