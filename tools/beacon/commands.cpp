@@ -143,8 +143,7 @@ void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
     };
     auto args = std::make_shared<DecodeArgs>();
     decode->add_option("TYPE", args->type, "beacon type")->required();
-    decode->add_option("DATA", args->data, "beacon data (a negative value may need -- before it)")
-        ->required();
+    decode->add_option("DATA", args->data, "beacon data")->required();
     CLI::Option* carsOpt = decode->add_option("--cars", args->cars,
                                               "say whether a stopping point applies to a "
                                               "train of this many cars");

@@ -221,7 +221,7 @@ void writeBeacons(std::ostream& out) {
            "The plug-in reads two fields of a beacon: its type and its data, a signed 32-bit integer whose "
            "decimal digits carry the beacon's values. `railcab beacon encode KIND ...` prints the type and "
            "data for named values; `railcab beacon decode TYPE DATA` shows what the train makes of any data "
-           "value, negative ones included (write `--` before a negative value).\n\n"
+           "value, negative ones included.\n\n"
            "| Type | Role | `railcab beacon encode` | Data |\n|---|---|---|---|\n";
     for (int32_t type = 0; type <= 10; ++type) {
         std::string kinds;
@@ -327,7 +327,7 @@ void writeBeacons(std::ostream& out) {
     out << "\n`railcab beacon decode 7 500756555` prints:\n\n```\n"
         << describeBeacon(BEACON_ATC_SECTION, 500756555) << "```\n\n"
         << "A negative data value gives fields of 0 or below, each used as it decodes. "
-           "`railcab beacon decode 6 -- -150` prints:\n\n```\n"
+           "`railcab beacon decode 6 -150` prints:\n\n```\n"
         << describeBeacon(BEACON_STOPPING_POINT, -150) << "```\n\n";
 }
 
