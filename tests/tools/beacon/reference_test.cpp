@@ -7,8 +7,12 @@
 #include <sstream>
 #include <string>
 
+#include "cab/doors.h"
+#include "cab/keys.h"
 #include "host/constants.h"
+#include "host/state.h"
 #include "protection/atc_profile.h"
+#include "protection/modes.h"
 
 namespace railcab::tools {
 namespace {
@@ -54,6 +58,22 @@ TEST(Reference, StepsTheCabThroughItsPositionsAsTheKeysDo) {
     EXPECT_TRUE(contains(text, "| Cab on | stays | ATC; `SOUND_ON` | Master in; `SOUND_SELECTOR` |"));
     EXPECT_TRUE(contains(text, "| ATC | stays | ATO; `SOUND_SELECTOR` | Cab on; `SOUND_ON` |"));
     EXPECT_TRUE(contains(text, "| ATO | stays | stays | ATC; `SOUND_SELECTOR` |"));
+}
+
+TEST(Reference, WhatItSaysOfAStartUnderAtsSnHolds) {
+    // "Under ATS-SN the mode selector does not move; the first door opening with ATC switched on
+    // puts ATC in charge."
+    ASSERT_TRUE(contains(renderReference(), "Under ATS-SN the mode selector does not move"));
+    PluginState s;
+    initialize(s, 0);
+    keyDown(s, KEY_MASTER_SWITCH);
+    for (const int32_t key : {KEY_MODE_UP, KEY_MODE_DOWN}) {
+        keyDown(s, key);
+        EXPECT_EQ(s.trainSystem, SYSTEM_ATS_SN) << "key " << key;
+        EXPECT_EQ(s.CABState, CAB_OFF) << "key " << key;
+    }
+    doorOpen(s);
+    EXPECT_EQ(s.trainSystem, SYSTEM_ATC);
 }
 
 }  // namespace
