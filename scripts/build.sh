@@ -12,9 +12,12 @@ step "railcab.dll (32-bit Windows)"
 configure win32
 cmake --build "$build/win32" --target railcab railcab-replay
 
+step "the report's chart library (npm ci in tools/report)"
+(cd "$root/tools/report" && npm ci --no-audit --no-fund --loglevel=error)
+
 step "librailcab.so and the tools (Linux)"
 configure linux
-cmake --build "$build/linux" --target railcab railcab-replay
+cmake --build "$build/linux" --target railcab railcab-replay railcab-cli
 
 step "result"
 dll=$build/win32/railcab.dll
@@ -25,3 +28,7 @@ paste -d' ' - - <"$build/win32/exports.txt" | awk '{printf "  %-18s %s\n", $1, $
 echo "librailcab.so: $build/linux/plugin/librailcab.so"
 
 # Further steps of the main job (running the simulator example, ...) go below.
+
+step "railcab sim: the ATO example"
+"$build/linux/tools/railcab/railcab" sim "$root/examples/ato_two_stations.toml" \
+    --out "$build/linux/examples/ato_two_stations"

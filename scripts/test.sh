@@ -37,6 +37,8 @@ tests() {
 
 step "dependencies"
 "$root/scripts/install-deps.sh" || failed+=("dependencies")
+# The report's chart library and the browser driver of its test, from the committed lockfile.
+run report-npm bash -c 'cd "$1" && npm ci --no-audit --no-fund' _ "$root/tools/report"
 
 step "win32: railcab.dll, the Windows test host under wine"
 run win32-configure configure win32 && run win32-build cmake --build "$build/win32" && tests win32
