@@ -243,6 +243,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const Summary& 
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
          {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""}});
+    out << "<p class=\"note\">The ATC display is the speed the cab shows (the advance speed of the profile); the "
+           "train may run over it while the braking curve, which ATC enforces, still allows more.</p>\n";
     out << "</div>\n<div>\n<h2>Stops</h2>\n";
     if (s.stops.empty()) {
         out << "<p>The route has no stopping point.</p>\n";
