@@ -101,39 +101,46 @@ std::string runData(const Scenario& scenario, const RunResult& run, const Summar
     std::array<std::vector<std::array<double, 3>>, kSlotCount> lampSpans;
     std::array<std::vector<std::array<double, 3>>, kSlotCount> soundSpans;  // value 1: a start, 0: a loop
     {
+        // Replayed change by change: a panel slot's span runs while it holds one non-zero value; a
+        // sound slot's while it holds 1 (started on every frame of it) or 0 (looping).
         std::array<int32_t, kSlotCount> panel{};
         std::array<int32_t, kSlotCount> sound{};
-        std::array<double, kSlotCount> lampFrom{};
-        std::array<double, kSlotCount> loopFrom{};
+        std::array<double, kSlotCount> panelFrom{};
+        std::array<double, kSlotCount> soundFrom{};
+        std::array<bool, kSlotCount> sounding{};  // the host's fresh array of 0s is no loop
         size_t pc = 0, sc = 0;
-        for (size_t i = 0; i <= n; ++i) {
-            std::array<int32_t, kSlotCount> nextPanel = panel;
-            std::array<int32_t, kSlotCount> nextSound = sound;
-            if (i < n) {
-                for (; pc < fr[i].panelChangesEnd; ++pc)
-                    nextPanel[run.panelChanges[pc].slot] = run.panelChanges[pc].value;
-                for (; sc < fr[i].soundChangesEnd; ++sc)
-                    nextSound[run.soundChanges[sc].slot] = run.soundChanges[sc].value;
-            } else {
-                nextPanel.fill(0);
-                nextSound.fill(SOUND_CMD_UNCHANGED);
+        for (size_t i = 0; i < n; ++i) {
+            const double now = at(i);
+            for (; pc < fr[i].panelChangesEnd; ++pc) {
+                const SlotChange& c = run.panelChanges[pc];
+                if (panel[c.slot] != 0)
+                    lampSpans[c.slot].push_back({panelFrom[c.slot], now, static_cast<double>(panel[c.slot])});
+                panel[c.slot] = c.value;
+                panelFrom[c.slot] = now;
             }
-            const double now = i < n ? at(i) : (n > 0 ? at(n - 1) + dt : 0.0);
-            for (size_t s = 0; s < kSlotCount; ++s) {
-                if (nextPanel[s] != panel[s]) {
-                    if (panel[s] != 0)
-                        lampSpans[s].push_back({lampFrom[s], now, static_cast<double>(panel[s])});
-                    lampFrom[s] = now;
+            for (; sc < fr[i].soundChangesEnd; ++sc) {
+                const SlotChange& c = run.soundChanges[sc];
+                if (sounding[c.slot])
+                    soundSpans[c.slot].push_back(
+                        {soundFrom[c.slot], now, static_cast<double>(sound[c.slot])});
+                sound[c.slot] = c.value;
+                sounding[c.slot] = c.value == SOUND_CMD_PLAY_ONCE || c.value == SOUND_CMD_CONTINUOUS;
+                soundFrom[c.slot] = now;
+            }
+            if (i == 0) {
+                // A loop written on the first frame leaves the fresh array's 0 unchanged.
+                for (size_t k = 0; k < kSlotCount; ++k) {
+                    if (sound[k] == SOUND_CMD_CONTINUOUS && !sounding[k]) {
+                        sounding[k] = true;
+                        soundFrom[k] = now;
+                    }
                 }
-                const bool looping = sound[s] == SOUND_CMD_CONTINUOUS && i > 0;
-                const bool loopsNext = nextSound[s] == SOUND_CMD_CONTINUOUS && i < n;
-                if (looping && !loopsNext) soundSpans[s].push_back({loopFrom[s], now, 0.0});
-                if (!looping && loopsNext) loopFrom[s] = now;
-                if (i < n && nextSound[s] == SOUND_CMD_PLAY_ONCE)
-                    soundSpans[s].push_back({now, now + dt, 1.0});
             }
-            panel = nextPanel;
-            sound = nextSound;
+        }
+        const double end = n > 0 ? at(n - 1) + dt : 0.0;
+        for (size_t k = 0; k < kSlotCount; ++k) {
+            if (panel[k] != 0) lampSpans[k].push_back({panelFrom[k], end, static_cast<double>(panel[k])});
+            if (sounding[k]) soundSpans[k].push_back({soundFrom[k], end, static_cast<double>(sound[k])});
         }
     }
     const auto spans = [&](const char* key, const auto& all, auto name) {
@@ -243,7 +250,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const Summary& 
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
          {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""}});
-    out << "<p class=\"note\">The ATC display is the speed the cab shows (the advance speed of the profile); the "
+    out << "<p class=\"note\">The ATC display is the speed the cab shows (the advance speed of the profile); "
+           "the "
            "train may run over it while the braking curve, which ATC enforces, still allows more.</p>\n";
     out << "</div>\n<div>\n<h2>Stops</h2>\n";
     if (s.stops.empty()) {

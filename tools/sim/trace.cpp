@@ -1,8 +1,10 @@
 // trace.csv: one line per frame.
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 #include "host/records.h"
 #include "sim/outputs.h"
@@ -11,19 +13,40 @@ namespace railcab::sim {
 
 namespace {
 
+// Fixed-point text without printf: a long run's trace has millions of numbers.
 void number(std::string& line, double v, int decimals) {
-    if (std::isnan(v)) {
-        line += ',';
+    if (std::isnan(v)) return;
+    static constexpr int64_t kScale[] = {1, 10, 100, 1000};
+    const double scaled = std::round(std::fabs(v) * static_cast<double>(kScale[decimals]));
+    if (!(scaled < 9e15)) {  // beyond any distance or speed of a run: printf says what it is
+        char buf[48];
+        line.append(buf, static_cast<size_t>(std::snprintf(buf, sizeof buf, "%.*f", decimals, v)));
         return;
     }
-    char buf[48];
-    const int n = std::snprintf(buf, sizeof buf, ",%.*f", decimals, v);
-    line.append(buf, static_cast<size_t>(n));
+    const auto n = static_cast<int64_t>(scaled);
+    if (v < 0 && n != 0) line += '-';
+    char buf[32];
+    line.append(buf, std::to_chars(buf, buf + sizeof buf, n / kScale[decimals]).ptr);
+    if (decimals == 0) return;
+    line += '.';
+    int64_t frac = n % kScale[decimals];
+    char digits[3];
+    for (int d = decimals - 1; d >= 0; --d) {
+        digits[d] = static_cast<char>('0' + frac % 10);
+        frac /= 10;
+    }
+    line.append(digits, static_cast<size_t>(decimals));
+}
+
+void column(std::string& line, double v, int decimals) {
+    line += ',';
+    number(line, v, decimals);
 }
 
 void integer(std::string& line, int32_t v) {
+    char buf[16];
     line += ',';
-    line += std::to_string(v);
+    line.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
 }
 
 const char* soundWord(int32_t v) {
@@ -53,35 +76,38 @@ void writeTrace(const RunResult& run, std::ostream& out) {
         soundUsed[c.slot] =
             soundUsed[c.slot] || c.value == SOUND_CMD_PLAY_ONCE || c.value == SOUND_CMD_CONTINUOUS;
     }
+    std::vector<size_t> panelSlots;
+    std::vector<size_t> soundSlots;
+    for (size_t i = 0; i < kSlotCount; ++i) {
+        if (panelUsed[i]) panelSlots.push_back(i);
+        if (soundUsed[i]) soundSlots.push_back(i);
+    }
 
     std::string line =
         "time_s,clock_ms,position_m,speed_kmh,brake,power,reverser,driver_brake,driver_power,driver_reverser,"
         "doors,"
         "atc_curve_kmh,tasc_pattern_kmh";
-    for (int i = 0; i < kSlotCount; ++i) {
-        if (panelUsed[static_cast<size_t>(i)]) line += "," + panelSlotName(i);
-    }
-    for (int i = 0; i < kSlotCount; ++i) {
-        if (soundUsed[static_cast<size_t>(i)]) line += "," + soundSlotName(i);
-    }
+    for (const size_t i : panelSlots)
+        line += "," + panelSlotName(static_cast<int>(i));
+    for (const size_t i : soundSlots)
+        line += "," + soundSlotName(static_cast<int>(i));
     line += '\n';
     out << line;
 
     std::array<int32_t, kSlotCount> panel{};
     std::array<int32_t, kSlotCount> sound{};
     size_t pc = 0, sc = 0;
+    std::string block;
     for (const FrameRecord& f : run.frames) {
         for (; pc < f.panelChangesEnd; ++pc)
             panel[run.panelChanges[pc].slot] = run.panelChanges[pc].value;
         for (; sc < f.soundChangesEnd; ++sc)
             sound[run.soundChanges[sc].slot] = run.soundChanges[sc].value;
         line.clear();
-        char head[32];
-        line.append(head, static_cast<size_t>(
-                              std::snprintf(head, sizeof head, "%.3f", (f.time - run.startTime) / 1000.0)));
+        number(line, (f.time - run.startTime) / 1000.0, 3);
         integer(line, f.time);
-        number(line, f.position, 3);
-        number(line, static_cast<double>(f.speed), 3);
+        column(line, f.position, 3);
+        column(line, static_cast<double>(f.speed), 3);
         integer(line, f.handles.brake);
         integer(line, f.handles.power);
         integer(line, f.handles.reverser);
@@ -89,13 +115,11 @@ void writeTrace(const RunResult& run, std::ostream& out) {
         integer(line, f.driverPower);
         integer(line, f.driverReverser);
         line += f.doorsOpen ? ",open" : ",closed";
-        number(line, static_cast<double>(f.atcCurve), 3);
-        number(line, static_cast<double>(f.tascPattern), 3);
-        for (size_t i = 0; i < kSlotCount; ++i) {
-            if (panelUsed[i]) integer(line, panel[i]);
-        }
-        for (size_t i = 0; i < kSlotCount; ++i) {
-            if (!soundUsed[i]) continue;
+        column(line, static_cast<double>(f.atcCurve), 3);
+        column(line, static_cast<double>(f.tascPattern), 3);
+        for (const size_t i : panelSlots)
+            integer(line, panel[i]);
+        for (const size_t i : soundSlots) {
             const char* w = soundWord(sound[i]);
             if (w != nullptr) {
                 line += ',';
@@ -105,8 +129,13 @@ void writeTrace(const RunResult& run, std::ostream& out) {
             }
         }
         line += '\n';
-        out << line;
+        block += line;
+        if (block.size() > (1u << 16)) {
+            out << block;
+            block.clear();
+        }
     }
+    out << block;
 }
 
 }  // namespace railcab::sim
