@@ -238,6 +238,22 @@ struct AtoStart {
     long pressedFrame = 0;
 };
 
+/// Appends the slots that differ from the previous frame's, and remembers this frame's. Most
+/// frames change few slots, so whole blocks are compared first.
+void recordChanges(const std::array<int32_t, kSlotCount>& now, std::array<int32_t, kSlotCount>& last,
+                   std::vector<SlotChange>& changes) {
+    constexpr size_t kBlock = 16;
+    for (size_t b = 0; b < kSlotCount; b += kBlock) {
+        if (std::memcmp(&now[b], &last[b], kBlock * sizeof(int32_t)) == 0) continue;
+        for (size_t i = b; i < b + kBlock; ++i) {
+            if (now[i] != last[i]) {
+                changes.push_back({static_cast<uint16_t>(i), now[i]});
+                last[i] = now[i];
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::string panelSlotName(int slot) {
@@ -450,12 +466,8 @@ RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plug
                     r.tascPattern = s.tascSpeed;
                 }
             }
-            for (uint16_t i = 0; i < kSlotCount; ++i) {
-                if (panel[i] != lastPanel[i]) result.panelChanges.push_back({i, panel[i]});
-                if (sound[i] != lastSound[i]) result.soundChanges.push_back({i, sound[i]});
-            }
-            lastPanel = panel;
-            lastSound = sound;
+            recordChanges(panel, lastPanel, result.panelChanges);
+            recordChanges(sound, lastSound, result.soundChanges);
             r.panelChangesEnd = static_cast<uint32_t>(result.panelChanges.size());
             r.soundChangesEnd = static_cast<uint32_t>(result.soundChanges.size());
             result.frames.push_back(r);
