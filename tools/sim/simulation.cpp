@@ -513,8 +513,10 @@ RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plug
                     doorsCloseDue = t + frameMs + std::llround(s.stop.dwell * 1000.0);
                 }
             } else if (error > kStopCaptureWindow) {
-                result.warnings.push_back("the train ran through the stop " + s.stop.name +
-                                          " without stopping there");
+                if (!s.reached) {
+                    result.warnings.push_back("the train ran through the stop " + s.stop.name +
+                                              " without stopping there");
+                }
                 ++currentStop;
                 if (scenario.run.endAtLastStop && currentStop >= result.stops.size()) endDue = t + 5000;
             }
