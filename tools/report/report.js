@@ -75,7 +75,7 @@
     const notchName = (v) => (v > 0 ? "P" + v : v < 0 ? "B" + -v : "N");
     const opts = {
       width: widthOf(el),
-      height: 220,
+      height: 260,
       scales: { x: { time: false }, y: { range: [bottom, top] } },
       cursor: { sync: { key: byDistance ? "distance" : "time" } },
       axes: [
@@ -84,6 +84,7 @@
           label: "notch",
           grid: { stroke: colours.grid },
           incrs: [1, 2, 5],
+          space: 15,
           values: (u, vals) => vals.map((v) => (Number.isInteger(v) ? notchName(v) : "")),
         },
       ],
