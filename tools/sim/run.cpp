@@ -1,6 +1,7 @@
 // `railcab sim` as a function.
 #include "sim/run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -13,12 +14,27 @@
 
 namespace railcab::sim {
 
+namespace {
+
+constexpr double kMaxFrames = 10'000'000.0;
+
+}  // namespace
+
 int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& err) {
     namespace fs = std::filesystem;
     std::string error;
     const auto scenario = loadScenario(command.scenario, error);
     if (!scenario) {
         err << error << "\n" << command.scenario << ": not run\n";
+        return kSimBadScenario;
+    }
+
+    // Every frame is kept for the outputs: a run too long for memory is refused before it starts.
+    const double frames = scenario->run.duration * 1000.0 / std::max(command.frameMs, 1);
+    if (frames > kMaxFrames) {
+        err << command.scenario << ": the run would take " << static_cast<long long>(frames)
+            << " frames; at most " << static_cast<long long>(kMaxFrames)
+            << " (a shorter [run] duration, or a longer --frame-ms)\n";
         return kSimBadScenario;
     }
 

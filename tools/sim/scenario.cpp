@@ -287,7 +287,7 @@ void readRun(TableReader& t, RunSettings& run) {
     if (auto v = t.number("start_position", false, -1e7, 1e7, "m")) run.startPosition = *v;
     if (auto v = t.number("start_speed", false, -400.0, 400.0, "km/h")) run.startSpeed = *v;
     if (auto v = t.number("start_time", false, 0.0, kMaxClockSeconds, "s")) run.startTime = *v;
-    if (auto v = t.number("duration", false, 0.001, kMaxClockSeconds, "s")) run.duration = *v;
+    if (auto v = t.number("duration", false, 0.001, 86400.0, "s")) run.duration = *v;
     if (auto v = t.boolean("end_at_last_stop")) run.endAtLastStop = *v;
     if (auto v = t.number("end_position", false, -1e7, 1e7, "m")) run.endPosition = *v;
     if (run.startTime + run.duration > kMaxClockSeconds) {
