@@ -42,7 +42,7 @@ def key(k, hold_frames=1, speed=0.0):
     return op(KEYDOWN, i32(k)) + frames(hold_frames, speed) + op(KEYUP, i32(k))
 
 
-def cab_up(mode=0):
+def cab_up(mode=1):
     """Vehicle spec, Initialize, master switch in, selector to cab on and then ATC."""
     return (op(SPEC, i32(8), i32(5), i32(2), i32(4), i32(8)) + op(INIT, i32(mode)) + frames(2, 0) +
             key(2) + key(6) + key(6) + op(REVERSER, i32(1)) + op(BRAKE, i32(8)) + key(0))

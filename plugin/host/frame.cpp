@@ -3,6 +3,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 
 #include "announcements/announcements.h"
 #include "cab/cab_power.h"
@@ -29,12 +31,15 @@ void resetPanelAndAgeSound(int32_t* panel, int32_t* sound) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i unchanged = _mm_set1_epi32(SOUND_CMD_UNCHANGED);
     const __m128i stopXorUnchanged = _mm_set1_epi32(SOUND_CMD_STOP ^ SOUND_CMD_UNCHANGED);
-    for (int i = 0; i < kSlotCount; i += 4) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(panel + i), zero);
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sound + i));
-        const __m128i wasContinuous = _mm_cmpeq_epi32(v, zero);
-        const __m128i aged = _mm_xor_si128(unchanged, _mm_and_si128(wasContinuous, stopXorUnchanged));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(sound + i), aged);
+    // Sixteen slots of each array per round, so the loop's own counting stays small beside the stores.
+    for (int i = 0; i < kSlotCount; i += 16) {
+        for (int j = i; j < i + 16; j += 4) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(panel + j), zero);
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sound + j));
+            const __m128i wasContinuous = _mm_cmpeq_epi32(v, zero);
+            const __m128i aged = _mm_xor_si128(unchanged, _mm_and_si128(wasContinuous, stopXorUnchanged));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(sound + j), aged);
+        }
     }
 #else
     for (int i = 0; i < kSlotCount; ++i) {
@@ -68,7 +73,21 @@ inline void flushCue(uint8_t& flag, int32_t* sound, int slot) {
 
 }  // namespace
 
+// The twenty cue flags lie side by side in the state, playon first and PlayORIGIN1 last.
+constexpr size_t kCuesBegin = offsetof(PluginState, playon);
+constexpr size_t kCuesEnd = offsetof(PluginState, PlayORIGIN1) + 1;
+static_assert(kCuesEnd - kCuesBegin == 20, "the cue flags must stay together, in flush order");
+
 void flushSoundCues(PluginState& s, Frame& f) {
+    // Most frames start no sound at all: one look at the twenty flags together settles it.
+    const auto* cues = reinterpret_cast<const unsigned char*>(&s) + kCuesBegin;
+    uint64_t first = 0;
+    uint64_t second = 0;
+    uint32_t third = 0;
+    std::memcpy(&first, cues, 8);
+    std::memcpy(&second, cues + 8, 8);
+    std::memcpy(&third, cues + 16, 4);
+    if ((first | second | third) == 0) return;
     int32_t* sound = f.sound;
     flushCue(s.playon, sound, SOUND_ON);
     flushCue(s.playUP, sound, SOUND_UP);
