@@ -3,10 +3,12 @@
 
 #include <array>
 #include <cmath>
+#include <sstream>
 #include <string>
 
 #include "host/constants.h"
 #include "hostcall/plugin_library.h"
+#include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
 #include "sim/summary.h"
@@ -50,6 +52,28 @@ TEST(SimExamples, AtoExampleStopsWithinTheTascToleranceAtBothStations) {
     EXPECT_EQ(e.run.endReason, "the train left the last stop");
     EXPECT_TRUE(e.run.shadowFollowed);
     EXPECT_TRUE(e.summary.warnings.empty()) << e.summary.warnings.front();
+}
+
+TEST(SimExamples, TraceNamesEverySlotTheRunUsed) {
+    const Example e = runExample("ato_two_stations.toml");
+    std::stringstream trace;
+    writeTrace(e.run, trace);
+    std::string header;
+    std::getline(trace, header);
+    for (const char* column : {"time_s,clock_ms,position_m,speed_kmh,brake,power,reverser",
+                               "PANEL_LAMP_ATC_SPEED", "PANEL_LAMP_TASC_SRV", "PANEL_COUNTDOWN_17",
+                               "PANEL_LAMP_ATO", "SOUND_CLICK3", "SOUND_AC_LOOP", "SOUND_DEPART"}) {
+        EXPECT_NE(header.find(column), std::string::npos) << column;
+    }
+    EXPECT_EQ(header.find("PANEL_LAMP_P_POWER"), std::string::npos);  // ATS-P stays off in this run
+    size_t lines = 0, plays = 0, loops = 0;
+    for (std::string line; std::getline(trace, line); ++lines) {
+        plays += line.find(",play") != std::string::npos ? 1u : 0u;
+        loops += line.find(",loop") != std::string::npos ? 1u : 0u;
+    }
+    EXPECT_EQ(lines, e.run.frames.size());
+    EXPECT_GT(plays, 10u);
+    EXPECT_GT(loops, 1000u);  // the air conditioning runs
 }
 
 TEST(SimExamples, ManualExampleHasAnAtcOverspeedInterventionAndAVigilanceAlarm) {
