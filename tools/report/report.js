@@ -102,6 +102,7 @@
 
   // Lamp colours by function, and the ATO lamp's own colours by value.
   function lampColour(slot, value) {
+    if (slot < 0) return "#2b7a78";
     if (slot === 15 || slot === 23) return ["", "#9aa3b0", "#d32f2f", "#f08c00", "#1e6fd9"][value] || "#6b7686";
     if ((slot >= 8 && slot <= 11) || slot === 16 || slot === 18 || slot === 19) return "#d9534f";
     if ((slot >= 12 && slot <= 14) || slot === 22) return "#3d9a50";
@@ -121,7 +122,10 @@
   function lampChart(id) {
     const box = document.getElementById(id);
     const canvas = box.querySelector("canvas");
-    const rows = data.lamps.map((l) => ({ ...l, sound: false })).concat(data.sounds.map((s) => ({ ...s, sound: true })));
+    const doors = { name: "doors open (host)", slot: -1, spans: data.doors, sound: false };
+    const rows = [doors]
+      .concat(data.lamps.map((l) => ({ ...l, sound: false })))
+      .concat(data.sounds.map((s) => ({ ...s, sound: true })));
     const dpr = window.devicePixelRatio || 1;
     const width = widthOf(box);
     const rowH = 15;
@@ -151,7 +155,7 @@
         ctx.fillRect(0, y, width, 1);
       }
       ctx.fillStyle = r.sound ? "#6b5b95" : "#3a4350";
-      ctx.fillText(r.name + " (" + r.slot + ")", 6, y + rowH / 2);
+      ctx.fillText(r.slot >= 0 ? r.name + " (" + r.slot + ")" : r.name, 6, y + rowH / 2);
       for (const [a, b, v] of r.spans) {
         const xa = X(a);
         const w = Math.max(r.sound && v === 1 ? 2 : 1, X(b) - xa);

@@ -163,6 +163,23 @@ std::string runData(const Scenario& scenario, const RunResult& run, const Summar
         }
         d += "],";
     };
+    // The doors as the host keeps them: the cab shows them in no slot of its own.
+    d += "\"doors\":[";
+    {
+        bool open = false, first = true;
+        double from = 0.0;
+        for (size_t i = 0; i <= n; ++i) {
+            const bool now = i < n && fr[i].doorsOpen;
+            const double t = i < n ? at(i) : (n > 0 ? at(n - 1) + dt : 0.0);
+            if (now && !open) from = t;
+            if (!now && open) {
+                d += (first ? "[" : ",[") + fixed(from, 3) + "," + fixed(t, 3) + ",1]";
+                first = false;
+            }
+            open = now;
+        }
+    }
+    d += "],";
     spans("lamps", lampSpans, panelSlotName);
     spans("sounds", soundSpans, soundSlotName);
 
