@@ -315,11 +315,12 @@ void writeReport(const Scenario& scenario, const RunResult& run, const Summary& 
           "driver's "
           "handles");
     chart("chart-notch-time", "Notches against time", "the same against run time");
-    out << "<section class=\"chart-box\"><h2>Cab panel and sounds</h2><p class=\"note\">every panel slot "
-           "that lit "
-           "during the run (the value is written where it is not 1), then every sound: a tick for a start, a "
-           "bar "
-           "while it loops</p><div class=\"chart\" id=\"chart-lamps\"><canvas></canvas></div></section>\n";
+    out << "<section class=\"chart-box\"><h2>Cab panel and sounds</h2><p class=\"note\">the doors as the "
+           "host "
+           "holds them, every panel slot that lit during the run (its value is written where it is not 1), "
+           "then "
+           "every sound: a tick for a start, a bar while it loops</p>"
+           "<div class=\"chart\" id=\"chart-lamps\"><canvas></canvas></div></section>\n";
 
     out << "<section><h2>Host calls</h2><p class=\"note\">every call the host made besides the frames, in "
            "order"
