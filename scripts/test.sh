@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Every test: the unit tests (linux), the same under AddressSanitizer and UndefinedBehaviorSanitizer
 # (linux-asan), the 32- and 64-bit Windows DLLs with the Windows test host under wine (win32,
-# win64), and the cross-build comparison of every call sequence. Run as root it first installs
+# win64), the cross-build comparison of every call sequence, and a short run of each fuzz target. Run as root it first installs
 # what the machine lacks. Prints ctest's summary of each tree; exits non-zero on any failure.
 # usage: scripts/test.sh
 set -uo pipefail
@@ -53,6 +53,9 @@ run linux-configure configure linux "-DRAILCAB_CROSSBUILD_DIRS=$build/win32;$bui
 step "linux-asan: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run linux-asan-configure configure linux-asan && run linux-asan-build cmake --build "$build/linux-asan" &&
     tests linux-asan
+
+step "fuzz: every fuzz target for a short while (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
+run fuzz-configure configure fuzz && run fuzz-build cmake --build "$build/fuzz" --target fuzz_targets && tests fuzz
 
 step "summary"
 if ((${#failed[@]} > 0)); then

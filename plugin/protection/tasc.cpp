@@ -54,7 +54,8 @@ void runTascStage(PluginState& s, Frame& f) {
         } else if (s.tascDistance <= 0.0f) {
             // At or past the point: one notch more for every further 5 cm of overrun.
             if (enabled != 0) {
-                int32_t n = satAdd(floorToInt32(-20.0f * s.tascDistance, kInt32Max), s.trainCancelNotch);
+                int32_t n = satAdd(floorToInt32(static_cast<double>(-20.0f * s.tascDistance), kInt32Max),
+                                   s.trainCancelNotch);
                 if (n > s.trainServiceNotch) n = s.trainServiceNotch;
                 raiseBrake(f.handles, n);
                 f.panel[PANEL_LAMP_TASC_SRV] = 1;
@@ -66,7 +67,7 @@ void runTascStage(PluginState& s, Frame& f) {
                 s.tascState = TASC_PATTERN;
             } else if (enabled != 0) {
                 // 1 km/h over the pattern asks for the cancel notch, each further km/h one more.
-                const int32_t m = floorToInt32(speed - s.tascSpeed, kInt32Max);
+                const int32_t m = floorToInt32(static_cast<double>(speed - s.tascSpeed), kInt32Max);
                 if (m > 0) {
                     int32_t n = satSub(satAdd(m, s.trainCancelNotch), 1);
                     if (n >= s.trainServiceNotch) n = s.trainServiceNotch;
