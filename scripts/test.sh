@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Every test: the unit tests (linux), the same under AddressSanitizer and UndefinedBehaviorSanitizer
 # (linux-asan), the 32- and 64-bit Windows DLLs with the Windows test host under wine (win32,
-# win64), the cross-build comparison of every call sequence, and a short run of each fuzz target. Run as root it first installs
-# what the machine lacks. Prints ctest's summary of each tree; exits non-zero on any failure.
+# win64), the cross-build comparison of every call sequence, and a short run of each fuzz target.
+# Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
+# non-zero on any failure.
 # usage: scripts/test.sh
 set -uo pipefail
 source "$(dirname "$0")/common.sh"
