@@ -15,7 +15,11 @@ namespace railcab::hostcall {
 
 namespace {
 
-#if !defined(_WIN32) && defined(__SANITIZE_ADDRESS__)
+#if !defined(_WIN32)
+// dlopen hands out one instance per file, so each PluginLibrary loads a private copy (a new
+// inode) and gets the plug-in's load-time state afresh. A linker namespace per instance would do
+// the same, but glibc has only a handful of them and each takes static TLS; the sanitizer runtime
+// also refuses them.
 void* openPrivateCopy(const std::string& path, std::string& error) {
     std::ifstream src(path, std::ios::binary);
     if (!src) {
@@ -49,18 +53,8 @@ void* openLibrary(const std::string& path, std::string& error) {
     HMODULE h = LoadLibraryA(path.c_str());
     if (h == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(h);
-#elif defined(__SANITIZE_ADDRESS__)
-    // The sanitizer runtime must be the first library of every namespace, so a namespace of its
-    // own is out; a private copy of the file (a new inode) gets the same fresh state from dlopen.
-    return openPrivateCopy(path, error);
 #else
-    // A namespace of its own gives every PluginLibrary a fresh copy of the plug-in's state.
-    void* h = dlmopen(LM_ID_NEWLM, path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (h == nullptr) {
-        const char* why = dlerror();
-        error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
-    }
-    return h;
+    return openPrivateCopy(path, error);
 #endif
 }
 

@@ -29,7 +29,7 @@ struct PluginExports {
 };
 
 /// One loaded copy of a plug-in library. On Linux each PluginLibrary is a fresh instance with
-/// its own state (the library is loaded into a namespace of its own), so tests and tools can run
+/// its own state (each loads a private copy of the library file), so tests and tools can run
 /// several trains side by side. Not copyable; unloads on destruction.
 class PluginLibrary {
 public:
