@@ -102,6 +102,14 @@ TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
     }
 }
 
+TEST(SimScenario, EveryFaultStaysOnItsOneLine) {
+    // The parser quotes the line break it stopped at ("expected 'true', saw 't<newline>'").
+    std::string error;
+    EXPECT_FALSE(parseScenario(kTrain + "[run]\nend_at_last_stop = t\nduration = 5\n", "bad.toml", error));
+    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    EXPECT_EQ(error.rfind("bad.toml:8:", 0), 0u) << error;
+}
+
 TEST(SimScenario, TrainTableIsCheckedAgainstItsNotches) {
     std::string error;
     EXPECT_FALSE(

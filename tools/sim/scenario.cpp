@@ -51,7 +51,20 @@ public:
 
     void at(const toml::source_region& where, const std::string& message) {
         std::ostringstream line;
-        line << path_ << ":" << where.begin.line << ":" << where.begin.column << ": " << message;
+        line << path_ << ":" << where.begin.line << ":" << where.begin.column << ": ";
+        // The parser quotes the character it stopped at, which may be a line break: shown
+        // escaped, so that every fault stays on its one line.
+        for (const char c : message) {
+            if (c == '\n') {
+                line << "\\n";
+            } else if (c == '\r') {
+                line << "\\r";
+            } else if (c == '\t') {
+                line << "\\t";
+            } else {
+                line << c;
+            }
+        }
         lines_.push_back(line.str());
     }
     bool any() const { return !lines_.empty(); }
