@@ -83,7 +83,7 @@ constexpr AtcSectionValues atcSectionValues(const AtcSection& a) {
 /// tools that write beacons and the authors' reference. A field is its digits times `scale`.
 struct BeaconField {
     int32_t type;       ///< beacon type the field belongs to
-    const char* key;    ///< short name, as route files and the command line write it
+    const char* key;    ///< short name, as the command line writes it (route files: `_` for `-`)
     const char* label;  ///< what the field is, in the train's words
     const char* unit;
     int32_t scale;    ///< 10 to the number of digits after the field
@@ -98,7 +98,7 @@ inline constexpr BeaconField kBeaconFields[] = {
     {BEACON_ATC_SECTION, "start", "start route speed", "km/h", 10000, 99},
     {BEACON_ATC_SECTION, "end", "end route speed", "km/h", 100, 99},
     {BEACON_ATC_SECTION, "advance", "advance route speed", "km/h", 1, 99},
-    {BEACON_ANNOUNCEMENT, "kind", "announcement kind", "", 100000, 9},
+    {BEACON_ANNOUNCEMENT, "announcement", "announcement kind", "", 100000, 9},
     {BEACON_ANNOUNCEMENT, "length", "announcement length", "ms", 1, 99999},
 };
 

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "beacon/beacon_codec.h"
 #include "beacon/reference.h"
-#include "trackside/beacon.h"
+#include "sim/beacon_fields.h"
 
 namespace railcab::tools {
 
@@ -35,70 +34,49 @@ struct FieldOptions {
     std::vector<CLI::Option*> options;
 };
 
-void addFieldCommand(CLI::App& encode, std::ostream& out, std::ostream& err, const char* name, int32_t type,
-                     const char* help, std::initializer_list<std::string_view> required) {
-    CLI::App* cmd = encode.add_subcommand(name, help);
+void addFieldCommand(CLI::App& encode, std::ostream& out, std::ostream& err, const BeaconKind& kind) {
+    CLI::App* cmd = encode.add_subcommand(
+        std::string(kind.name), "type " + std::to_string(kind.type) + ": " + std::string(kind.meaning));
     auto values = std::make_shared<FieldOptions>();
-    std::vector<const BeaconField*> fields;
-    for (const BeaconField& f : kBeaconFields) {
-        if (f.type == type) fields.push_back(&f);
-    }
-    values->text.resize(fields.size());
-    for (size_t i = 0; i < fields.size(); ++i) {
-        const BeaconField& f = *fields[i];
-        std::string description = f.label;
-        if (*f.unit != '\0') description += std::string(", ") + f.unit;
-        const bool isKind = type == BEACON_ANNOUNCEMENT && std::string_view(f.key) == "kind";
-        description += isKind ? std::string(": ") + std::string(kAnnouncementKindList)
-                              : ", 0 to " + std::to_string(f.maximum);
-        CLI::Option* opt = cmd->add_option(std::string("--") + f.key, values->text[i], description);
-        opt->type_name(isKind ? "NAME" : "N");
-        for (std::string_view r : required) {
-            if (r == f.key) opt->required();
-        }
+    values->text.resize(kind.fields.size());
+    for (size_t i = 0; i < kind.fields.size(); ++i) {
+        const BeaconFieldInfo& f = kind.fields[i];
+        std::string description(f.label);
+        if (!f.unit.empty()) description += ", " + std::string(f.unit);
+        std::string words;
+        for (const BeaconWord& w : f.words)
+            words += (words.empty() ? "" : ", ") + std::string(w.name);
+        description += words.empty() ? ", 0 to " + std::to_string(f.maximum) : ": " + words;
+        CLI::Option* opt = cmd->add_option("--" + std::string(f.name), values->text[i], description);
+        opt->type_name(words.empty() ? "N" : "NAME");
+        if (f.required) opt->required();
         values->options.push_back(opt);
     }
-    const std::string context = std::string("railcab beacon encode ") + name;
-    cmd->callback([&out, &err, values, fields, type, context] {
+    const std::string context = "railcab beacon encode " + std::string(kind.name);
+    cmd->callback([&out, &err, &kind, values, context] {
         std::vector<FieldValue> given;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            if (values->options[i]->count() == 0) continue;
-            std::string text = values->text[i];
-            if (type == BEACON_ANNOUNCEMENT && std::string_view(fields[i]->key) == "kind") {
-                std::string number;
-                for (const AnnouncementKindName& k : announcementKinds()) {
-                    if (text == k.name) number = std::to_string(k.kind);
-                }
-                if (number.empty()) {
-                    fail(err, context,
-                         "--kind must be one of " + std::string(kAnnouncementKindList) + "; got \"" + text +
-                             '"');
-                }
-                text = number;
-            }
-            given.push_back({fields[i]->key, text});
+        for (size_t i = 0; i < kind.fields.size(); ++i) {
+            if (values->options[i]->count() > 0)
+                given.push_back({std::string(kind.fields[i].name), values->text[i]});
         }
-        printEncoded(out, err, context, encodeFields(type, given));
+        printEncoded(out, err, context, encodeBeacon(kind, given, Spelling::CommandLine));
     });
 }
 
-void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& err,
-                           const SingleValueKind& kind) {
-    const bool takesValue = *kind.values[0].name != '\0';
-    const std::string help =
-        "type " + std::to_string(kind.type) + ": " +
-        (takesValue ? std::string(beaconRole(kind.type)) : std::string(kind.values[0].meaning));
-    CLI::App* cmd = encode.add_subcommand(kind.kind, help);
+void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& err, const BeaconKind& kind) {
+    const std::string help = "type " + std::to_string(kind.type) + ": " + std::string(kind.meaning);
+    CLI::App* cmd = encode.add_subcommand(std::string(kind.name), help);
     auto value = std::make_shared<std::string>();
-    if (takesValue) {
+    if (!kind.fields.empty()) {
+        const BeaconFieldInfo& f = kind.fields[0];
         std::string names;
-        for (int i = 0; i < kind.valueCount; ++i)
-            names += (i == 0 ? "" : "|") + std::string(kind.values[i].name);
-        cmd->add_option(kind.valueLabel, *value, std::string("the ") + kind.valueLabel)
+        for (const BeaconWord& w : f.words)
+            names += (names.empty() ? "" : "|") + std::string(w.name);
+        cmd->add_option(std::string(f.name), *value, "the " + std::string(f.label))
             ->required()
             ->type_name(names);
     }
-    const std::string context = std::string("railcab beacon encode ") + kind.kind;
+    const std::string context = "railcab beacon encode " + std::string(kind.name);
     cmd->callback([&out, &err, &kind, value, context] {
         printEncoded(out, err, context, encodeSingleValue(kind, *value));
     });
@@ -127,14 +105,13 @@ void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
         beacon->add_subcommand("encode", "Print the type and data of a beacon from its fields");
     requireOneOf(*beacon, "railcab beacon", "command", err);
     requireOneOf(*encode, "railcab beacon encode", "beacon kind", err);
-    addFieldCommand(*encode, out, err, "stopping-point", BEACON_STOPPING_POINT,
-                    "type 6: TASC stopping point (maximum cars 0: every train)", {"distance"});
-    addFieldCommand(*encode, out, err, "atc-section", BEACON_ATC_SECTION,
-                    "type 7: ATC route section (end or advance 0: none given)", {"length", "start"});
-    addFieldCommand(*encode, out, err, "announcement", BEACON_ANNOUNCEMENT, "type 9: announcement",
-                    {"kind", "length"});
-    for (const SingleValueKind& kind : singleValueKinds())
-        addSingleValueCommand(*encode, out, err, kind);
+    for (const BeaconKind& kind : beaconKinds()) {
+        if (kind.fields.empty() || kind.singleValue()) {
+            addSingleValueCommand(*encode, out, err, kind);
+        } else {
+            addFieldCommand(*encode, out, err, kind);
+        }
+    }
 
     CLI::App* decode =
         beacon->add_subcommand("decode", "Show what the train makes of a beacon's type and data");

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "beacon/beacon_codec.h"
 #include "beacon/meanings.h"
 #include "cab/keys.h"
 #include "host/constants.h"
@@ -14,6 +13,7 @@
 #include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
+#include "sim/beacon_fields.h"
 #include "trackside/beacon.h"
 
 namespace railcab::tools {
@@ -198,12 +198,12 @@ void writeKeys(std::ostream& out) {
            "drops it to idle with the emergency brake, and switches TASC off until the next ATO start.\n\n";
 }
 
-std::string digitsText(const BeaconField& f) {
+std::string digitsText(int32_t scale, int32_t maximum) {
     int low = 1;
-    for (int32_t s = f.scale; s > 1; s /= 10)
+    for (int32_t s = scale; s > 1; s /= 10)
         ++low;
     int count = 0;
-    for (int32_t m = f.maximum; m > 0; m /= 10)
+    for (int32_t m = maximum; m > 0; m /= 10)
         ++count;
     const int high = low + count - 1;
     if (low == high) return std::to_string(low);
@@ -211,10 +211,28 @@ std::string digitsText(const BeaconField& f) {
 }
 
 struct Example {
-    const char* command;
-    int32_t type;
+    const char* kind;
     std::vector<FieldValue> fields;
 };
+
+/// A command line and the same beacon as a scenario file writes it.
+std::string commandLine(const Example& e) {
+    std::string text = e.kind;
+    for (const FieldValue& f : e.fields)
+        text += " --" + f.name + " " + std::get<std::string>(f.value);
+    return text;
+}
+
+std::string fileLine(const Example& e) {
+    std::string text = "kind = \"" + spelled(e.kind, Spelling::File) + "\"";
+    for (const FieldValue& f : e.fields) {
+        const std::string& v = std::get<std::string>(f.value);
+        const bool word = !parseInt32(v).has_value();
+        text += ", " + spelled(f.name, Spelling::File) + " = " +
+                (word ? "\"" + spelled(v, Spelling::File) + "\"" : v);
+    }
+    return text;
+}
 
 void writeBeacons(std::ostream& out) {
     out << "## Beacons\n\n"
@@ -222,25 +240,30 @@ void writeBeacons(std::ostream& out) {
            "decimal digits carry the beacon's values. `railcab beacon encode KIND ...` prints the type and "
            "data for named values; `railcab beacon decode TYPE DATA` shows what the train makes of any data "
            "value, negative ones included.\n\n"
+           "A scenario file of `railcab sim` places a beacon by the same names, written with underscores "
+           "where the command line writes hyphens: `railcab beacon encode stopping-point --min-cars 6` is "
+           "`kind = \"stopping_point\"` with `min_cars = 6` in a `[[route.beacon]]` table, and the word "
+           "`automatic-ending-destinations` is `\"automatic_ending_destinations\"` there.\n\n"
            "| Type | Role | `railcab beacon encode` | Data |\n|---|---|---|---|\n";
     for (int32_t type = 0; type <= 10; ++type) {
-        std::string kinds;
+        std::string names;
         std::string data;
-        for (const SingleValueKind& k : singleValueKinds()) {
+        for (const BeaconKind& k : beaconKinds()) {
             if (k.type != type) continue;
-            kinds += (kinds.empty() ? "" : ", ") + ("`" + std::string(k.kind) + "`");
-            for (int i = 0; i < k.valueCount; ++i) {
+            names += (names.empty() ? "" : ", ") + ("`" + std::string(k.name) + "`");
+            if (k.fields.empty()) {
                 if (!data.empty()) data += "; ";
-                data += std::to_string(k.values[i].data) + " ";
-                data += *k.values[i].name != '\0' ? std::string(k.values[i].name) : std::string(k.kind);
-                data += std::string(": ") + k.values[i].meaning;
+                data +=
+                    std::to_string(k.fixedData) + " " + std::string(k.name) + ": " + std::string(k.meaning);
+            } else if (k.singleValue()) {
+                for (const BeaconWord& w : k.fields[0].words) {
+                    if (!data.empty()) data += "; ";
+                    data +=
+                        std::to_string(w.value) + " " + std::string(w.name) + ": " + std::string(w.meaning);
+                }
+            } else {
+                data = "fields below";
             }
-        }
-        if (type == BEACON_STOPPING_POINT) kinds = "`stopping-point`";
-        if (type == BEACON_ATC_SECTION) kinds = "`atc-section`";
-        if (type == BEACON_ANNOUNCEMENT) kinds = "`announcement`";
-        if (type == BEACON_STOPPING_POINT || type == BEACON_ATC_SECTION || type == BEACON_ANNOUNCEMENT) {
-            data = "fields below";
         }
         if (type == BEACON_CCTV || type == BEACON_POWER_RAIL || type == BEACON_ATO_PERMISSION ||
             type == BEACON_WHISTLE) {
@@ -248,80 +271,78 @@ void writeBeacons(std::ostream& out) {
         }
         if (type == BEACON_ORIGIN_COUNTDOWN) data += "; any other value does nothing";
         if (data.empty()) data = "ignored";
-        out << "| " << type << " | " << beaconRole(type) << " | " << (kinds.empty() ? "-" : kinds) << " | "
+        out << "| " << type << " | " << beaconRole(type) << " | " << (names.empty() ? "-" : names) << " | "
             << data << " |\n";
     }
     out << "| any other | none | - | ignored |\n\n"
            "Fields are digit groups counted from the right (digit 1 is the last). A field not given is 0, "
            "and "
-           "nothing is range-checked by the train: `railcab beacon encode` refuses values that do not fit "
-           "their digits.\n\n";
+           "nothing is range-checked by the train: `railcab beacon encode` and `railcab sim` refuse values "
+           "that do not fit their digits.\n\n";
 
-    for (const int32_t type : {BEACON_STOPPING_POINT, BEACON_ATC_SECTION, BEACON_ANNOUNCEMENT}) {
-        out << "### Type " << type << ": " << beaconRole(type) << "\n\n"
-            << "| Field | Option | Digits | Range | Unit |\n|---|---|---|---|---|\n";
-        const BeaconField* top = nullptr;
-        for (const BeaconField& f : kBeaconFields) {
-            if (f.type != type) continue;
-            out << "| " << f.label << " | `--" << f.key << "` | " << digitsText(f) << " | 0 to " << f.maximum
-                << " | " << (*f.unit != '\0' ? f.unit : "-") << " |\n";
+    for (const BeaconKind& k : beaconKinds()) {
+        if (k.fields.empty() || k.singleValue()) continue;
+        out << "### Type " << k.type << ": " << beaconRole(k.type) << "\n\n"
+            << "| Field | Option | Scenario key | Digits | Range | Unit |\n|---|---|---|---|---|---|\n";
+        const BeaconFieldInfo* top = nullptr;
+        for (const BeaconFieldInfo& f : k.fields) {
+            out << "| " << f.label << " | `--" << f.name << "` | `" << spelled(f.name, Spelling::File)
+                << "` | " << digitsText(f.scale, f.maximum) << " | 0 to " << f.maximum << " | "
+                << (f.unit.empty() ? std::string_view("-") : f.unit) << " |\n";
             if (top == nullptr || f.scale > top->scale) top = &f;
         }
         out << '\n';
-        if (type == BEACON_STOPPING_POINT) {
+        const std::string topDigits = digitsText(top->scale, top->maximum);
+        if (k.type == BEACON_STOPPING_POINT) {
             out << "Maximum cars 0 makes the stopping point apply to every train; otherwise it applies to "
                    "trains "
                    "whose car count lies between minimum and maximum. Minimum cars are further limited by "
                    "the "
                    "largest data value, 2147483647.\n\n";
-        } else if (type == BEACON_ATC_SECTION) {
+        } else if (k.type == BEACON_ATC_SECTION) {
             out << "A length of 0 is a section with no end in reach. An end or advance speed of 0 is no "
                    "speed "
                    "given (-1), and a section with no end speed brakes the train to a stand at its end; a "
                    "start speed of 0 stays 0 km/h. Digits above the "
-                << digitsText(*top).substr(digitsText(*top).rfind(' ') + 1) << "th are ignored.\n\n";
+                << topDigits.substr(topDigits.rfind(' ') + 1) << "th are ignored.\n\n";
         } else {
             out << "Kinds: ";
             bool first = true;
-            for (const AnnouncementKindName& k : announcementKinds()) {
-                out << (first ? "" : "; ") << k.kind << " `" << k.name << "`: " << k.meaning;
+            for (const BeaconWord& w : top->words) {
+                out << (first ? "" : "; ") << w.value << " `" << w.name << "`: " << w.meaning;
                 first = false;
             }
-            out << ". Any other kind makes no announcement. Digits above the " << digitsText(*top)
+            out << ". Any other kind makes no announcement. Digits above the " << topDigits
                 << "th are ignored.\n\n";
         }
     }
 
     const Example examples[] = {
-        {"stopping-point --min-cars 6 --max-cars 8 --distance 150",
-         BEACON_STOPPING_POINT,
-         {{"min-cars", "6"}, {"max-cars", "8"}, {"distance", "150"}}},
-        {"stopping-point --distance 150", BEACON_STOPPING_POINT, {{"distance", "150"}}},
-        {"atc-section --length 500 --start 75 --end 65 --advance 55",
-         BEACON_ATC_SECTION,
-         {{"length", "500"}, {"start", "75"}, {"end", "65"}, {"advance", "55"}}},
-        {"atc-section --length 0 --start 75 --end 65",
-         BEACON_ATC_SECTION,
-         {{"length", "0"}, {"start", "75"}, {"end", "65"}}},
-        {"announcement --kind station --length 12000",
-         BEACON_ANNOUNCEMENT,
-         {{"kind", std::to_string(ANNOUNCE_STATION)}, {"length", "12000"}}},
-        {"announcement --kind automatic --length 5000",
-         BEACON_ANNOUNCEMENT,
-         {{"kind", std::to_string(ANNOUNCE_AUTOMATIC)}, {"length", "5000"}}},
-        {"announcement --kind radio --length 8000",
-         BEACON_ANNOUNCEMENT,
-         {{"kind", std::to_string(ANNOUNCE_RADIO)}, {"length", "8000"}}},
+        {"stopping-point", {{"min-cars", "6"}, {"max-cars", "8"}, {"distance", "150"}}},
+        {"stopping-point", {{"distance", "150"}}},
+        {"atc-section", {{"length", "500"}, {"start", "75"}, {"end", "65"}, {"advance", "55"}}},
+        {"atc-section", {{"length", "0"}, {"start", "75"}, {"end", "65"}}},
+        {"announcement", {{"announcement", "station"}, {"length", "12000"}}},
+        {"announcement", {{"announcement", "automatic"}, {"length", "5000"}}},
+        {"announcement", {{"announcement", "radio"}, {"length", "8000"}}},
     };
-    out << "### Examples\n\n| `railcab beacon encode` | Type | Data |\n|---|---|---|\n";
+    out << "### Examples\n\n| `railcab beacon encode` | Scenario file | Type | Data |\n|---|---|---|---|\n";
     for (const Example& e : examples) {
-        const EncodeResult r = encodeFields(e.type, e.fields);
-        out << "| `" << e.command << "` | " << r.beacon->type << " | " << r.beacon->data << " |\n";
+        const EncodeResult r = encodeBeacon(e.kind, e.fields, Spelling::CommandLine);
+        out << "| `" << commandLine(e) << "` | `" << fileLine(e) << "` | " << r.beacon->type << " | "
+            << r.beacon->data << " |\n";
     }
-    for (const SingleValueKind& k : singleValueKinds()) {
-        for (int i = 0; i < k.valueCount; ++i) {
-            out << "| `" << k.kind << (*k.values[i].name != '\0' ? " " : "") << k.values[i].name << "` | "
-                << k.type << " | " << k.values[i].data << " |\n";
+    for (const BeaconKind& k : beaconKinds()) {
+        if (k.fields.empty()) {
+            out << "| `" << k.name << "` | `kind = \"" << spelled(k.name, Spelling::File) << "\"` | "
+                << k.type << " | " << k.fixedData << " |\n";
+        } else if (k.singleValue()) {
+            const BeaconFieldInfo& f = k.fields[0];
+            for (const BeaconWord& w : f.words) {
+                out << "| `" << k.name << " " << w.name << "` | `kind = \"" << spelled(k.name, Spelling::File)
+                    << "\", " << spelled(f.name, Spelling::File) << " = \"" << spelled(w.name, Spelling::File)
+                    << "\"` | " << k.type << " | " << w.value << " |\n";
+            }
         }
     }
     out << "\n`railcab beacon decode 7 500756555` prints:\n\n```\n"

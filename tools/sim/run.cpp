@@ -28,6 +28,8 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
         err << error << "\n" << command.scenario << ": not run\n";
         return kSimBadScenario;
     }
+    for (const std::string& note : scenario->notes)
+        err << note << "\n";
 
     // Every frame is kept for the outputs: a run too long for memory is refused before it starts.
     const double frames = scenario->run.duration * 1000.0 / std::max(command.frameMs, 1);

@@ -50,6 +50,23 @@ public:
     explicit Faults(std::string path) : path_(std::move(path)) {}
 
     void at(const toml::source_region& where, const std::string& message) {
+        lines_.push_back(placed(where, message));
+    }
+    /// Something that reads but may not be meant: shown beside the run, never refusing it.
+    void note(const toml::source_region& where, const std::string& message) {
+        notes_.push_back(placed(where, "note: " + message));
+    }
+    const std::vector<std::string>& notes() const { return notes_; }
+    bool any() const { return !lines_.empty(); }
+    std::string text() const {
+        std::string all;
+        for (const std::string& l : lines_)
+            all += (all.empty() ? "" : "\n") + l;
+        return all;
+    }
+
+private:
+    std::string placed(const toml::source_region& where, const std::string& message) const {
         std::ostringstream line;
         line << path_ << ":" << where.begin.line << ":" << where.begin.column << ": ";
         // The parser quotes the character it stopped at, which may be a line break: shown
@@ -65,19 +82,12 @@ public:
                 line << c;
             }
         }
-        lines_.push_back(line.str());
-    }
-    bool any() const { return !lines_.empty(); }
-    std::string text() const {
-        std::string all;
-        for (const std::string& l : lines_)
-            all += (all.empty() ? "" : "\n") + l;
-        return all;
+        return line.str();
     }
 
-private:
     std::string path_;
     std::vector<std::string> lines_;
+    std::vector<std::string> notes_;
 };
 
 /// One table of the file, read key by key. Whatever was not asked for is an unknown key.
@@ -317,8 +327,7 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
     if (t.has("kind")) {
         const auto kind = t.string("kind", true);
         if (!kind) return;
-        const BeaconKindInfo* info = findBeaconKind(*kind);
-        std::vector<BeaconFieldValue> fields;
+        std::vector<tools::FieldValue> fields;
         for (auto&& [key, value] : t.table()) {
             const std::string k(key.str());
             if (k == "at" || k == "kind") continue;
@@ -336,20 +345,22 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
                 return;
             }
         }
-        BeaconEncodeError error;
-        const auto encoded = encodeBeacon(*kind, fields, error);
-        if (!encoded) {
-            const toml::node* n = error.field.empty() ? nullptr : t.table().get(error.field);
-            const toml::node* kindNode = t.table().get("kind");
-            t.faults().at(n != nullptr                             ? n->source()
-                          : error.field.empty() && info == nullptr ? kindNode->source()
-                                                                   : t.table().source(),
-                          t.name() + ": " + error.message);
+        const tools::EncodeResult encoded = tools::encodeBeacon(*kind, fields, tools::Spelling::File);
+        if (!encoded.beacon) {
+            // The fault's place: the field at fault, else the kind when it names none, else the beacon.
+            const toml::node* n = encoded.field.empty() ? nullptr : t.table().get(encoded.field);
+            const bool unknownKind = tools::findBeaconKind(*kind, tools::Spelling::File) == nullptr;
+            t.faults().at(n != nullptr  ? n->source()
+                          : unknownKind ? t.table().get("kind")->source()
+                                        : t.table().source(),
+                          t.name() + ": " + encoded.error);
             t.finish();
             return;
         }
-        b.type = encoded->type;
-        b.data = encoded->data;
+        for (const std::string& note : encoded.notes)
+            t.faults().note(t.table().source(), t.name() + ": " + note);
+        b.type = encoded.beacon->type;
+        b.data = encoded.beacon->data;
     } else {
         const auto type =
             t.integer("type", true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
@@ -558,6 +569,7 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::string
         error = faults.text();
         return std::nullopt;
     }
+    s.notes = faults.notes();
     const auto byAt = [](const auto& a, const auto& b) { return a.at < b.at; };
     std::stable_sort(s.beacons.begin(), s.beacons.end(), byAt);
     std::stable_sort(s.stops.begin(), s.stops.end(), byAt);

@@ -87,6 +87,7 @@ struct Scenario {
     std::vector<SignalSection> signals;  ///< in position order
     std::vector<StopPoint> stops;        ///< in position order
     std::vector<DriverAction> actions;   ///< in file order
+    std::vector<std::string> notes;  ///< "FILE:LINE:COLUMN: note: ..." for what reads but may not be meant
 };
 
 /// Reads a scenario file. On any fault returns nothing and sets `error` to one line per fault

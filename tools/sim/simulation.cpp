@@ -185,7 +185,7 @@ public:
         setBeaconData(shadow_, b);
         rec_.line("beacon " + std::to_string(type) + " " + std::to_string(data));
         log("beacon " + std::to_string(type) + " " + std::to_string(data) + ": " +
-            describeBeacon(type, data));
+            tools::summarizeBeacon(type, data));
     }
 
     Handles frame(float speed, int32_t time, int32_t* panel, int32_t* sound) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "beacon/beacon_codec.h"
 #include "beacon/commands.h"
+#include "sim/beacon_fields.h"
 
 namespace railcab::tools {
 namespace {

@@ -55,7 +55,8 @@ TEST(BeaconCommand, EncodePrintsTheTypeAndDataToPlace) {
          "type 7 data 500756555\n"},
         {{"beacon", "encode", "atc-section", "--length=999", "--start=99", "--end=99", "--advance=99"},
          "type 7 data 999999999\n"},
-        {{"beacon", "encode", "announcement", "--kind", "automatic-ending-destinations", "--length", "5000"},
+        {{"beacon", "encode", "announcement", "--announcement", "automatic-ending-destinations", "--length",
+          "5000"},
          "type 9 data 405000\n"},
         {{"beacon", "encode", "cctv", "surface"}, "type 1 data 2\n"},
         {{"beacon", "encode", "countdown-arming"}, "type 2 data 1\n"},
@@ -86,9 +87,9 @@ TEST(BeaconCommand, BadInputGetsAClearErrorAndAFailingExit) {
          "whole "
          "number from 0 to 9999 m; got \"150m\"\n"},
         {{"beacon", "encode", "stopping-point", "--distance", "4294967446"}, "got \"4294967446\"\n"},
-        {{"beacon", "encode", "announcement", "--kind", "2", "--length", "12000"},
-         "railcab beacon encode announcement: error: --kind must be one of automatic, station, radio, "
-         "automatic-ending-destinations; got \"2\"\n"},
+        {{"beacon", "encode", "announcement", "--announcement", "2", "--length", "12000"},
+         "railcab beacon encode announcement: error: --announcement (announcement kind) must be one of "
+         "automatic, station, radio, automatic-ending-destinations; got \"2\"\n"},
         {{"beacon", "encode", "power-rail", "live"}, "must be one of on, off; got \"live\"\n"},
         {{"beacon", "decode", "7", "12abc"},
          "railcab beacon decode: error: DATA must be a whole number from -2147483648 to 2147483647; got "

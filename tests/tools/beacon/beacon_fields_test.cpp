@@ -1,9 +1,11 @@
-// Beacon data from named fields and back, checked against the train's own decoding.
-#include "beacon/beacon_codec.h"
+// Beacon data from named fields as the command line gives them, and back, checked against the
+// train's own decoding.
+#include "sim/beacon_fields.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,17 +37,32 @@ std::vector<FieldValue> fieldsOf(int32_t type, const std::vector<int32_t>& value
     std::vector<FieldValue> given;
     size_t i = 0;
     for (const BeaconField& f : kBeaconFields) {
-        if (f.type == type) given.push_back({f.key, std::to_string(values.at(i++))});
+        if (f.type == type) given.push_back({f.key, int64_t{values.at(i++)}});
     }
     return given;
+}
+
+/// The named kind that places beacons of a multi-field type.
+const BeaconKind& kindOf(int32_t type) {
+    for (const BeaconKind& k : beaconKinds()) {
+        if (k.type == type && k.fields.size() > 1) return k;
+    }
+    throw std::logic_error("no kind for type " + std::to_string(type));
+}
+
+EncodeResult encodeFields(int32_t type, std::span<const FieldValue> given) {
+    return encodeBeacon(kindOf(type), given, Spelling::CommandLine);
 }
 
 TEST(BeaconFields, EachFieldSitsWhereTheTrainReadsIt) {
     // A field at its largest value, all others 0, decodes to exactly that field: the layout table
     // and the train's decoders agree on every digit group.
     for (const BeaconField& f : kBeaconFields) {
-        const FieldValue one{f.key, std::to_string(f.maximum)};
-        const EncodeResult r = encodeFields(f.type, std::span(&one, 1));
+        std::vector<FieldValue> given;
+        for (const BeaconField& g : kBeaconFields) {
+            if (g.type == f.type) given.push_back({g.key, int64_t{&g == &f ? f.maximum : 0}});
+        }
+        const EncodeResult r = encodeFields(f.type, given);
         ASSERT_TRUE(r.beacon) << f.key << ": " << r.error;
         std::vector<int32_t> want;
         for (const BeaconField& g : kBeaconFields) {
@@ -93,7 +110,7 @@ TEST(BeaconEncode, FieldsAtTheirLimitsReadBackUnchanged) {
 }
 
 TEST(BeaconEncode, FieldsNotGivenAreZero) {
-    const FieldValue distance{"distance", "150"};
+    const FieldValue distance{"distance", std::string("150")};
     const EncodeResult r = encodeFields(BEACON_STOPPING_POINT, std::span(&distance, 1));
     ASSERT_TRUE(r.beacon);
     EXPECT_EQ(r.beacon->data, 150);
@@ -134,7 +151,7 @@ constexpr BadField kBadFields[] = {
 
 TEST(BeaconEncode, RefusesValuesTheirDigitsCannotHold) {
     for (const BadField& c : kBadFields) {
-        const FieldValue v{c.key, c.text};
+        const FieldValue v{c.key, std::string(c.text)};
         const EncodeResult r = encodeFields(c.type, std::span(&v, 1));
         EXPECT_FALSE(r.beacon) << c.key << "=" << c.text;
         EXPECT_NE(r.error.find(c.error), std::string::npos)
@@ -143,7 +160,9 @@ TEST(BeaconEncode, RefusesValuesTheirDigitsCannotHold) {
 }
 
 TEST(BeaconEncode, RefusesAStoppingPointBeyondTheLargestData) {
-    const std::vector<FieldValue> fields{{"min-cars", "2147"}, {"max-cars", "48"}, {"distance", "3648"}};
+    const std::vector<FieldValue> fields{{"min-cars", std::string("2147")},
+                                         {"max-cars", std::string("48")},
+                                         {"distance", std::string("3648")}};
     const EncodeResult r = encodeFields(BEACON_STOPPING_POINT, fields);
     EXPECT_FALSE(r.beacon);
     EXPECT_EQ(r.error,
@@ -152,7 +171,8 @@ TEST(BeaconEncode, RefusesAStoppingPointBeyondTheLargestData) {
 }
 
 TEST(BeaconEncode, NotesAStoppingPointForNoTrain) {
-    const std::vector<FieldValue> fields{{"min-cars", "9"}, {"max-cars", "8"}, {"distance", "150"}};
+    const std::vector<FieldValue> fields{
+        {"min-cars", std::string("9")}, {"max-cars", std::string("8")}, {"distance", std::string("150")}};
     const EncodeResult r = encodeFields(BEACON_STOPPING_POINT, fields);
     ASSERT_TRUE(r.beacon);
     ASSERT_EQ(r.notes.size(), 1u);
@@ -179,10 +199,7 @@ TEST(BeaconEncode, SingleValueKindsGiveTheDataTheTrainCompares) {
         {"whistle", "off", BEACON_WHISTLE, 0},
     };
     for (const Case& c : kCases) {
-        const SingleValueKind* kind = nullptr;
-        for (const SingleValueKind& k : singleValueKinds()) {
-            if (std::string_view(k.kind) == c.kind) kind = &k;
-        }
+        const BeaconKind* kind = findBeaconKind(c.kind, Spelling::CommandLine);
         ASSERT_NE(kind, nullptr) << c.kind;
         const EncodeResult r = encodeSingleValue(*kind, c.value);
         ASSERT_TRUE(r.beacon) << c.kind << " " << c.value << ": " << r.error;
@@ -192,10 +209,10 @@ TEST(BeaconEncode, SingleValueKindsGiveTheDataTheTrainCompares) {
 }
 
 TEST(BeaconEncode, NamesTheValuesASingleValueKindTakes) {
-    const SingleValueKind& cctv = singleValueKinds()[0];
+    const BeaconKind& cctv = *findBeaconKind("cctv", Spelling::CommandLine);
     EXPECT_EQ(encodeSingleValue(cctv, "2").error,
               "the picture of a cctv beacon must be one of off, tube, surface; got \"2\"");
-    const SingleValueKind& origin = singleValueKinds()[1];
+    const BeaconKind& origin = *findBeaconKind("origin-departure", Spelling::CommandLine);
     EXPECT_EQ(encodeSingleValue(origin, "x").error, "origin-departure takes no value; got \"x\"");
 }
 
