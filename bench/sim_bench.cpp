@@ -76,12 +76,10 @@ void BM_AtoOneHour_SimulationOnly(benchmark::State& state) { run(state, 3600.0, 
 void BM_AtoOneHour_FramesKept(benchmark::State& state) { run(state, 3600.0, Outputs::Frames); }
 void BM_AtoOneHour_WithOutputs(benchmark::State& state) { run(state, 3600.0, Outputs::Files); }
 
-// Each run loads a fresh copy of the plug-in into a link-map namespace of its own, and a process
-// has only about fifteen of those: two runs each, and every run is long enough to time.
-BENCHMARK(BM_AtoExample)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AtoOneHour_SimulationOnly)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AtoOneHour_FramesKept)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_AtoOneHour_WithOutputs)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_AtoExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtoOneHour_SimulationOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtoOneHour_FramesKept)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtoOneHour_WithOutputs)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
