@@ -125,6 +125,21 @@ TEST(SimScenario, TrainTableIsCheckedAgainstItsNotches) {
     EXPECT_NE(error.find("the scenario needs a [train] table"), std::string::npos) << error;
 }
 
+TEST(SimScenario, ABeaconThatFitsButMayNotBeMeantIsNotedWithItsPlace) {
+    std::string error;
+    const auto s = parseScenario(kTrain +
+                                     "[[route.beacon]]\nat = 1\nkind = \"stopping_point\"\ndistance = 100\n"
+                                     "min_cars = 9\nmax_cars = 8\n",
+                                 "note.toml", error);
+    ASSERT_TRUE(s.has_value()) << error;
+    ASSERT_EQ(s->notes.size(), 1u);
+    EXPECT_EQ(
+        s->notes[0].rfind("note.toml:7:1: note: [[route.beacon]]: minimum cars 9 is above maximum cars 8", 0),
+        0u)
+        << s->notes[0];
+    EXPECT_EQ(s->beacons.at(0).data, 9080100);
+}
+
 TEST(SimScenario, MissingFileIsNamed) {
     std::string error;
     EXPECT_FALSE(loadScenario("/nonexistent/x.toml", error).has_value());
