@@ -1,6 +1,7 @@
 // The authors' reference: keys, beacons, signal aspects, panel and sound slots, from the plug-in.
 #include "beacon/reference.h"
 
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -375,17 +376,24 @@ void writeAspects(std::ostream& out) {
            "arrives.\n\n";
 }
 
+/// One row per slot the plug-in names, with its meaning ("?" where the meanings miss one, which
+/// the meanings test refuses).
+template <size_t N>
+void writeSlotRows(std::ostream& out, std::span<const NamedSlot> slots, const SlotMeaning (&meanings)[N]) {
+    for (const NamedSlot& slot : slots) {
+        const SlotMeaning* m = findMeaning(meanings, slot.index);
+        out << "| " << slot.index << " | `" << slot.name << "` | " << (m ? m->meaning : "?") << " | "
+            << (m ? m->values : "?") << " |\n";
+    }
+}
+
 void writeSlots(std::ostream& out) {
     out << "## Panel slots\n\n"
            "The plug-in writes all 256 panel slots on every frame; a slot not listed here is always 0. "
            "Unless "
            "the table says otherwise a slot is 1 (lit) or 0 (dark).\n\n"
            "| Slot | Name | Indicator | Values |\n|---|---|---|---|\n";
-    for (const NamedSlot& slot : kPanelSlots) {
-        const SlotMeaning* m = findMeaning(kPanelMeanings, slot.index);
-        out << "| " << slot.index << " | `" << slot.name << "` | " << (m ? m->meaning : "?") << " | "
-            << (m ? m->values : "?") << " |\n";
-    }
+    writeSlotRows(out, kPanelSlots, kPanelMeanings);
     out << "\n## Sound slots\n\n"
            "Each sound slot commands one sound. The plug-in writes these values:\n\n"
            "| Value | Command |\n|---|---|\n"
@@ -399,11 +407,7 @@ void writeSlots(std::ostream& out) {
         << ", so a continuous sound stops on the first frame that does not write it again. Slots not listed "
            "here are never started.\n\n"
            "| Slot | Name | Sound | Commands |\n|---|---|---|---|\n";
-    for (const NamedSlot& slot : kSoundSlots) {
-        const SlotMeaning* m = findMeaning(kSoundMeanings, slot.index);
-        out << "| " << slot.index << " | `" << slot.name << "` | " << (m ? m->meaning : "?") << " | "
-            << (m ? m->values : "?") << " |\n";
-    }
+    writeSlotRows(out, kSoundSlots, kSoundMeanings);
 }
 
 }  // namespace
