@@ -25,6 +25,7 @@ need libbenchmark-dev
 need libcli11-dev                                    # the railcab command line
 need libtomlplusplus-dev
 need clang clang                                     # fuzzing
+need libclang-rt-dev                                 # libFuzzer and clang's sanitizer runtimes
 need nodejs node                                     # the browser tools
 need npm npm
 need chromium chromium
