@@ -4,38 +4,26 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
 #include "host/handle_intake.h"
 #include "protection/atc_profile.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-/// One frame's context for calling a stage on its own.
-struct StageFrame {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    Frame f;
-    explicit StageFrame(float speed, int32_t driverBrake = 0)
-        : f{speed, 0, 100, Handles{driverBrake, 0, 1, 0}, panel.data(), sound.data()} {}
-};
+using test::StageFrame;
 
 /// ATC in charge on a vehicle with cancel notch 2 and service notch 8 (emergency 9), the curve
 /// flat at `curve` (start and end speed equal), the signal's own end speed `signalNext`.
 PluginState atcTrain(float curve, float signalNext = 65.0f, int32_t cancel = 2, int32_t service = 8) {
-    PluginState s;
-    setVehicleSpec(s, VehicleSpec{service, 5, cancel, 0, 8});
-    s.trainSystem = SYSTEM_ATC;
-    s.atcState = ATC_NORMAL;
-    s.atcPreviousSpeed = curve;
-    s.atcNextSpeed = curve;
-    s.atcAdvanceSpeed = curve;
+    PluginState s = test::trainWith(VehicleSpec{service, 5, cancel, 0, 8});
+    test::atcInCharge(s);
+    test::flatCurve(s, curve);
     s.atcSignalNextSpeed = signalNext;
-    s.atcCurrentSpeed = curve;
     return s;
 }
 
@@ -58,7 +46,7 @@ TEST(AtcSupervision, EmergencyReplacesAHigherDriverBrake) {
     // Plain assignment: even a driver's brake above the emergency notch reads 9.
     PluginState s = atcTrain(40.0f);
     s.atcPreviousSpeed = -1.0f;
-    StageFrame fr(0.0f, 12);
+    StageFrame fr(0.0f, 100, Handles{12, 0, 1, 0});
     runAtcStage(s, fr.f);
     EXPECT_EQ(fr.f.handles.brake, 9);
 }
@@ -160,7 +148,7 @@ TEST(AtcSupervision, NeverLowersAHigherBrake) {
     // 40.5 asks for notch 3; the driver holds 6.
     PluginState s = atcTrain(40.0f);
     s.atcState = ATC_BRAKE;
-    StageFrame fr(40.5f, 6);
+    StageFrame fr(40.5f, 100, Handles{6, 0, 1, 0});
     runAtcStage(s, fr.f);
     EXPECT_EQ(fr.f.handles.brake, 6);
 }
@@ -189,7 +177,7 @@ TEST(AtcSupervision, RollingBackAgainstACurveOfZeroHoldsTheServiceBrake) {
 
     // A higher brake stands.
     PluginState held = atcTrain(0.0f);
-    StageFrame fr2(-0.5f, 9);
+    StageFrame fr2(-0.5f, 100, Handles{9, 0, 1, 0});
     runAtcStage(held, fr2.f);
     EXPECT_EQ(fr2.f.handles.brake, 9);
 }

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <limits>
 #include <string>
 
@@ -11,25 +10,19 @@
 #include "cab/keys.h"
 #include "host/handle_intake.h"
 #include "protection/atc_profile.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-struct StageFrame {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    Frame f;
-    explicit StageFrame(int32_t dt) : f{0.0f, 0, dt, Handles{0, 0, 1, 0}, panel.data(), sound.data()} {}
-};
+using test::StageFrame;
+using test::Train;
 
 /// An engaged, idle ATO that may start: doors closed, ATO permitted, a clear line ahead.
 PluginState readyToStart() {
     PluginState s;
-    s.trainSystem = SYSTEM_ATC;
-    s.atcState = ATC_NORMAL;
-    s.atoState = ATO_IDLE;
+    test::atoEngaged(s, ATO_IDLE);
     s.atcAdvanceSpeed = 20.0f;
-    s.tascEnabled = 0;
     return s;
 }
 
@@ -90,14 +83,14 @@ TEST(AtoStart, TimerRunsOutOnThe26thFrameOf100Ms) {
     PluginState s = readyToStart();
     pressBothButtons(s);
     for (int frame = 1; frame <= 25; ++frame) {
-        StageFrame fr(100);
+        StageFrame fr(0.0f, 100);
         runAtoStartStage(s, fr.f);
         ASSERT_EQ(s.ATOREADYState, ATOSTART_3) << "frame " << frame;
         ASSERT_EQ(s.ATOSTARTERTIMER, 5000 - 200 * frame) << "frame " << frame;
         ASSERT_EQ(s.atoState, ATO_ACCELERATE) << "frame " << frame;
         ASSERT_EQ(s.PlayCLICK3, 0);
     }
-    StageFrame last(100);
+    StageFrame last(0.0f, 100);
     runAtoStartStage(s, last.f);
     EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
     EXPECT_EQ(s.ATOSTARTERTIMER, 4900) << "reloaded with 5000, then one frame's interval taken off";
@@ -106,7 +99,7 @@ TEST(AtoStart, TimerRunsOutOnThe26thFrameOf100Ms) {
     EXPECT_EQ(s.atoState, ATO_ACCELERATE);
 
     // Complete: nothing more happens until the doors close.
-    StageFrame after(100);
+    StageFrame after(0.0f, 100);
     runAtoStartStage(s, after.f);
     EXPECT_EQ(s.ATOSTARTERTIMER, 4900);
     keyDown(s, KEY_ATO_START_1);
@@ -122,13 +115,13 @@ TEST(AtoStart, AbandonedStartResumesFromTheTimeLeft) {
     PluginState s = readyToStart();
     pressBothButtons(s);
     for (int frame = 0; frame < 10; ++frame) {
-        StageFrame fr(100);
+        StageFrame fr(0.0f, 100);
         runAtoStartStage(s, fr.f);
     }
     ASSERT_EQ(s.ATOSTARTERTIMER, 3000);
     keyUp(s, KEY_ATO_START_2);
     EXPECT_EQ(s.ATOREADYState, ATOSTART_1);
-    StageFrame drop(100);
+    StageFrame drop(0.0f, 100);
     runAtoStartStage(s, drop.f);
     EXPECT_EQ(s.atoState, ATO_IDLE);
     EXPECT_EQ(s.ATOREADYState, ATOREADY);
@@ -138,11 +131,11 @@ TEST(AtoStart, AbandonedStartResumesFromTheTimeLeft) {
     // The next start needs only what was left: 3000 at twice the frame interval.
     pressBothButtons(s);
     for (int frame = 1; frame <= 15; ++frame) {
-        StageFrame fr(100);
+        StageFrame fr(0.0f, 100);
         runAtoStartStage(s, fr.f);
         ASSERT_EQ(s.ATOREADYState, ATOSTART_3) << "frame " << frame;
     }
-    StageFrame last(100);
+    StageFrame last(0.0f, 100);
     runAtoStartStage(s, last.f);
     EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
 }
@@ -160,7 +153,7 @@ TEST(AtoStart, AbandonedStartWaitsWhileTheAtoIsDisengaged) {
     PluginState s = readyToStart();
     s.ATOREADYState = ATOSTART_1;
     s.atoState = ATO_DISABLED;
-    StageFrame fr(100);
+    StageFrame fr(0.0f, 100);
     runAtoStartStage(s, fr.f);
     EXPECT_EQ(s.ATOREADYState, ATOSTART_1);
     EXPECT_EQ(s.atoState, ATO_DISABLED);
@@ -170,36 +163,18 @@ TEST(AtoStart, AbandonedStartWaitsWhileTheAtoIsDisengaged) {
 TEST(AtoStart, ExtremeFrameIntervalsSaturateTheTimer) {
     PluginState s = readyToStart();
     pressBothButtons(s);
-    StageFrame back(std::numeric_limits<int32_t>::min());
+    StageFrame back(0.0f, std::numeric_limits<int32_t>::min());
     runAtoStartStage(s, back.f);
     EXPECT_EQ(s.ATOSTARTERTIMER, std::numeric_limits<int32_t>::max()) << "a time jump backwards only delays";
     EXPECT_EQ(s.ATOREADYState, ATOSTART_3);
-    StageFrame ahead(std::numeric_limits<int32_t>::max());
+    StageFrame ahead(0.0f, std::numeric_limits<int32_t>::max());
     runAtoStartStage(s, ahead.f);
     EXPECT_EQ(s.ATOREADYState, ATOSTART_4);
 }
 
-/// A train driven through whole frames.
-struct Train {
-    PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    int32_t time = 0;
-
-    Handles frame(float speed, int32_t dt = 100) {
-        time += dt;
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
-    }
-};
-
 TEST(AtoStart, AtoPowersFromTheFrameAfterTheSecondButton) {
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
-    t.s.trainSystem = SYSTEM_ATC;
-    t.s.atcState = ATC_NORMAL;
+    Train t(test::kTestVehicle);
+    test::atcInCharge(t.s);
     t.s.CABState = CAB_ON;
     t.s.atoState = ATO_IDLE;
     setReverser(t.s, 1);

@@ -5,36 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <limits>
 #include <string>
 
 #include "host/handle_intake.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-struct StageFrame {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    Frame f;
-    StageFrame(float speed, int32_t dt, Handles h = Handles{0, 0, 1, 0})
-        : f{speed, 0, dt, h, panel.data(), sound.data()} {}
-};
+using test::StageFrame;
 
 /// The ATO engaged in `atoState` under ATC with a flat curve at `curve`; TASC off, 5 power notches,
 /// cancel notch 2, service notch 8, emergency 9.
 PluginState atoTrain(int32_t atoState, float curve, int32_t powerNotches = 5) {
-    PluginState s;
-    setVehicleSpec(s, VehicleSpec{8, powerNotches, 2, 0, 8});
-    s.trainSystem = SYSTEM_ATC;
-    s.atcState = ATC_NORMAL;
-    s.atoState = atoState;
-    s.atcPreviousSpeed = curve;
-    s.atcNextSpeed = curve;
-    s.atcAdvanceSpeed = curve;
-    s.atcCurrentSpeed = curve;
-    s.tascEnabled = 0;
+    PluginState s = test::trainWith(VehicleSpec{8, powerNotches, 2, 0, 8});
+    test::atoEngaged(s, atoState);
+    test::flatCurve(s, curve);
     return s;
 }
 

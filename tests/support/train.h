@@ -1,0 +1,93 @@
+// Set-up shared by the stage and frame tests: a train's state as a test wants it, the frame of one
+// stage call with its own panel and sound, and a train driven through whole frames as a host drives it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "host/constants.h"
+#include "host/frame.h"
+#include "host/handle_intake.h"
+#include "host/records.h"
+#include "host/state.h"
+
+namespace railcab::test {
+
+/// Eight service notches (emergency 9), five power notches, cancel notch 2, eight cars.
+inline constexpr VehicleSpec kTestVehicle{8, 5, 2, 0, 8};
+
+/// The driver's handles unless a test says otherwise: brake released, no power, reverser forward.
+inline constexpr Handles kForward{0, 0, 1, 0};
+
+/// A fresh state on a vehicle of `spec`, as SetVehicleSpec leaves it.
+inline PluginState trainWith(const VehicleSpec& spec) {
+    PluginState s;
+    setVehicleSpec(s, spec);
+    return s;
+}
+
+/// ATC in charge and switched on, supervising.
+inline void atcInCharge(PluginState& s) {
+    s.trainSystem = SYSTEM_ATC;
+    s.atcState = ATC_NORMAL;
+}
+
+/// The ATO engaged in `atoState` under ATC, with TASC switched off so that no stopping pattern
+/// shapes what the ATO does.
+inline void atoEngaged(PluginState& s, int32_t atoState) {
+    atcInCharge(s);
+    s.atoState = atoState;
+    s.tascEnabled = 0;
+}
+
+/// The ATC curve flat at `curve`: start, end, advance and current speed all equal, km/h.
+inline void flatCurve(PluginState& s, float curve) {
+    s.atcPreviousSpeed = curve;
+    s.atcNextSpeed = curve;
+    s.atcAdvanceSpeed = curve;
+    s.atcCurrentSpeed = curve;
+}
+
+/// One frame's context for calling a stage on its own, with the panel and sound it writes. The
+/// arguments follow the order of `Frame`; the simulation time is 0.
+struct StageFrame {
+    std::array<int32_t, kSlotCount> panel{};
+    std::array<int32_t, kSlotCount> sound{};
+    Frame f;
+
+    explicit StageFrame(float speed = 0.0f, int32_t dt = 100, Handles h = kForward)
+        : f{speed, 0, dt, h, panel.data(), sound.data()} {}
+    // The frame points into this object's own arrays.
+    StageFrame(const StageFrame&) = delete;
+    StageFrame& operator=(const StageFrame&) = delete;
+};
+
+/// A train driven through whole frames, as the host drives it: the time runs on from 0 and the
+/// sound array is kept from one frame to the next.
+struct Train {
+    PluginState s;
+    std::array<int32_t, kSlotCount> panel{};
+    std::array<int32_t, kSlotCount> sound{};
+    int32_t time = 0;
+
+    Train() = default;
+    explicit Train(const VehicleSpec& spec) : s(trainWith(spec)) {}
+
+    /// One Elapse `dt` ms after the last at `speed` km/h.
+    Handles frame(float speed = 0.0f, int32_t dt = 100) {
+        time += dt;
+        VehicleState v{};
+        v.speed = speed;
+        v.time = time;
+        return runFrame(s, v, panel.data(), sound.data());
+    }
+    /// `n` frames at a steady speed; the last one's handles.
+    Handles frames(int n, float speed = 0.0f, int32_t dt = 100) {
+        Handles h{};
+        for (int i = 0; i < n; ++i)
+            h = frame(speed, dt);
+        return h;
+    }
+};
+
+}  // namespace railcab::test
