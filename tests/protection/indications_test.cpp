@@ -4,35 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "host/handle_intake.h"
 #include "protection/modes.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-struct StageFrame {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    Frame f;
-    explicit StageFrame(Handles h) : f{0.0f, 0, 100, h, panel.data(), sound.data()} {}
-};
-
-struct Train {
-    PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    int32_t time = 0;
-
-    Handles frame(float speed, int32_t dt = 100) {
-        time += dt;
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
-    }
-};
+using test::StageFrame;
+using test::Train;
 
 TEST(ProtectionIndications, AfterInitializeWithEverythingOnAtsSnIsInCharge) {
     Train t;
@@ -78,7 +58,7 @@ TEST(ProtectionIndications, SystemDisplayAndAtsSnLamp) {
         PluginState s;
         s.trainSystem = c.system;
         s.atsSnState = c.atsSn;
-        StageFrame fr(Handles{0, 0, 0, 0});
+        StageFrame fr(0.0f, 100, Handles{0, 0, 0, 0});
         runProtectionIndicationsStage(s, fr.f);
         EXPECT_EQ(fr.panel[PANEL_LAMP_SN], c.lampSn) << "system " << c.system << ", ATS-SN " << c.atsSn;
         EXPECT_EQ(fr.panel[PANEL_DISPLAY_SYSTEM], c.display) << "system " << c.system;
@@ -113,9 +93,8 @@ constexpr LampCase kLampCases[] = {
 
 TEST(ProtectionIndications, BrakeAndPoweringLamps) {
     for (const LampCase& c : kLampCases) {
-        PluginState s;
-        setVehicleSpec(s, VehicleSpec{8, 5, c.cancel, 0, 8});
-        StageFrame fr(Handles{c.brake, c.power, c.reverser, 0});
+        PluginState s = test::trainWith(VehicleSpec{8, 5, c.cancel, 0, 8});
+        StageFrame fr(0.0f, 100, Handles{c.brake, c.power, c.reverser, 0});
         runProtectionIndicationsStage(s, fr.f);
         EXPECT_EQ(fr.panel[PANEL_LAMP_BUREEKI], c.brakeLamp)
             << "cancel " << c.cancel << ", brake " << c.brake << ", power " << c.power << ", reverser "
@@ -129,8 +108,7 @@ TEST(ProtectionIndications, BrakeAndPoweringLamps) {
 TEST(ProtectionIndications, HoldingNotchOnACancelNotchTwoVehicleLightsBothLamps) {
     // Through whole frames: the driver powers with notch 3 and holds brake notch 1. The lamps see
     // both, while the returned record has the power cleared under the brake.
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     initialize(t.s, 1);
     t.s.CABState = CAB_ON;
     t.s.TBCState = TBC_ACTIVE;
@@ -158,8 +136,7 @@ TEST(ProtectionIndications, HoldingNotchOnACancelNotchTwoVehicleLightsBothLamps)
 TEST(ProtectionIndications, LampsShowTheBrakeOfTheLastHold) {
     // With the cab off the hold assigns notch 3; the brake lamp shows it although the driver
     // has released the brake.
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     initialize(t.s, 1);
     const Handles h = t.frame(0.0f);
     EXPECT_EQ(h.brake, 3);
@@ -170,7 +147,7 @@ TEST(ProtectionIndications, UndrivenProtectionSlotsStayDark) {
     PluginState s;
     s.trainSystem = SYSTEM_ATC;
     s.atcState = ATC_BRAKE;
-    StageFrame fr(Handles{9, 5, 1, 0});
+    StageFrame fr(0.0f, 100, Handles{9, 5, 1, 0});
     fr.panel.fill(7);
     runProtectionIndicationsStage(s, fr.f);
     // The stage writes its own slots only; the others keep what the frame's reset left.

@@ -4,37 +4,16 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <limits>
 
 #include "host/handle_intake.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-/// A train driven through whole frames, as the host drives it.
-struct Train {
-    PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    int32_t time = 0;
-
-    Handles frame(float speed, int32_t dt = 100) {
-        time += dt;
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
-    }
-};
-
-/// A stage called on its own, with the handles the driver gives.
-struct StageFrame {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    Frame f;
-    StageFrame(float speed, Handles h) : f{speed, 0, 100, h, panel.data(), sound.data()} {}
-};
+using test::StageFrame;
+using test::Train;
 
 TEST(ProtectionModes, InitializeModeOneSwitchesEverythingOff) {
     PluginState s;
@@ -95,8 +74,7 @@ TEST(ProtectionModes, FirstInitializeKeepsASystemAlreadyInChargeAndCruisesAnEnga
 }
 
 TEST(ProtectionModes, NoSystemAlarmSoundsWhilePowerIsAboveNotchOne) {
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     initialize(t.s, 1);
     setPower(t.s, 1);
     t.frame(0.0f);
@@ -115,8 +93,7 @@ TEST(ProtectionModes, NoSystemAlarmSoundsWhilePowerIsAboveNotchOne) {
 
 TEST(ProtectionModes, AtsSnInChargeRunsNoProtectionStage) {
     // No start speed is known, which ATC would answer with the emergency brake; ATS-SN does nothing.
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     initialize(t.s, 0);
     t.s.CABState = CAB_ON;
     t.s.TBCState = TBC_ACTIVE;
@@ -147,7 +124,7 @@ constexpr SpeedCutCase kSpeedCutCases[] = {
 TEST(ProtectionModes, NoSystemAtAllCutsPowerAbove14) {
     for (const SpeedCutCase& c : kSpeedCutCases) {
         PluginState s;
-        StageFrame fr(c.speed, Handles{2, 4, 1, 0});
+        StageFrame fr(c.speed, 100, Handles{2, 4, 1, 0});
         runSpeedCutAndReverserHold(s, fr.f);
         EXPECT_EQ(fr.f.handles.power, c.cut ? 0 : 4) << "speed " << c.speed;
         EXPECT_EQ(fr.f.handles.brake, 2) << "speed " << c.speed;
@@ -157,13 +134,13 @@ TEST(ProtectionModes, NoSystemAtAllCutsPowerAbove14) {
 TEST(ProtectionModes, SpeedCutOnlyWithoutSystemAndWithAtcOff) {
     PluginState atcOn;
     atcOn.atcState = ATC_NORMAL;
-    StageFrame f1(30.0f, Handles{0, 4, 1, 0});
+    StageFrame f1(30.0f, 100, Handles{0, 4, 1, 0});
     runSpeedCutAndReverserHold(atcOn, f1.f);
     EXPECT_EQ(f1.f.handles.power, 4);
 
     PluginState atsSn;
     atsSn.trainSystem = SYSTEM_ATS_SN;
-    StageFrame f2(30.0f, Handles{0, 4, 1, 0});
+    StageFrame f2(30.0f, 100, Handles{0, 4, 1, 0});
     runSpeedCutAndReverserHold(atsSn, f2.f);
     EXPECT_EQ(f2.f.handles.power, 4);
 }
@@ -174,7 +151,7 @@ TEST(ProtectionModes, ReverserHoldNeedsASystemInCharge) {
         s.trainSystem = system;
         s.atcState = ATC_NORMAL;
         s.trainReverserPos = -1;
-        StageFrame fr(5.0f, Handles{9, 4, -1, 0});
+        StageFrame fr(5.0f, 100, Handles{9, 4, -1, 0});
         runSpeedCutAndReverserHold(s, fr.f);
         const bool held = system != SYSTEM_NONE;
         EXPECT_EQ(fr.f.handles.brake, held ? 3 : 9) << "system " << system;
@@ -186,8 +163,7 @@ TEST(ProtectionModes, ReverserHoldReplacesAnAtcEmergencyBrake) {
     // ATC in charge without a start speed holds the emergency brake; with the reverser backward
     // the hold, later in the frame, assigns notch 3 over it. Cab on and controller active, so
     // no other hold has a say.
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     t.s.trainSystem = SYSTEM_ATC;
     t.s.atcState = ATC_NORMAL;
     t.s.CABState = CAB_ON;

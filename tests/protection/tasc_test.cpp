@@ -4,29 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <limits>
 
 #include "host/handle_intake.h"
+#include "support/train.h"
 #include "trackside/beacon.h"
 
 namespace railcab {
 namespace {
 
-struct StageFrame {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    Frame f;
-    explicit StageFrame(float speed, int32_t driverBrake = 0)
-        : f{speed, 0, 100, Handles{driverBrake, 0, 1, 0}, panel.data(), sound.data()} {}
-};
+using test::StageFrame;
+using test::Train;
 
 /// TASC enabled in `state` at `distance` from the stopping point, on a vehicle with the given
 /// cancel notch and 8 service notches.
 PluginState tascTrain(int32_t state, float distance, int32_t cancel = 2) {
-    PluginState s;
-    setVehicleSpec(s, VehicleSpec{8, 5, cancel, 0, 8});
+    PluginState s = test::trainWith(VehicleSpec{8, 5, cancel, 0, 8});
     s.tascState = state;
     s.tascDistance = distance;
     return s;
@@ -146,7 +140,7 @@ TEST(Tasc, HoldingNotchClicksUnderTheAtoOnEveryFrame) {
     }
     // A brake already applied is left alone and nothing clicks.
     s.playCLICKONCE = 0;
-    StageFrame held(5.0f, 4);
+    StageFrame held(5.0f, 100, Handles{4, 0, 1, 0});
     runTascStage(s, held.f);
     EXPECT_EQ(held.f.handles.brake, 4);
     EXPECT_EQ(s.playCLICKONCE, 0);
@@ -181,13 +175,13 @@ TEST(Tasc, OverrunBrakesHarderTheFurtherPast) {
 
 TEST(Tasc, NeverLowersAHigherBrake) {
     PluginState s = tascTrain(TASC_BRAKE, -0.05f);
-    StageFrame fr(0.0f, 7);
+    StageFrame fr(0.0f, 100, Handles{7, 0, 1, 0});
     runTascStage(s, fr.f);
     EXPECT_EQ(fr.f.handles.brake, 7);
 
     const float pattern = patternAt(10.0f);
     PluginState run = tascTrain(TASC_BRAKE, 10.0f);
-    StageFrame fr2(pattern + 2.0f, 9);
+    StageFrame fr2(pattern + 2.0f, 100, Handles{9, 0, 1, 0});
     runTascStage(run, fr2.f);
     EXPECT_EQ(fr2.f.handles.brake, 9);
 }
@@ -276,25 +270,8 @@ TEST(Tasc, UnknownSpeedWhileBrakingAsksForTheServiceNotch) {
     EXPECT_EQ(f3.f.handles.brake, 0);
 }
 
-/// A frame through the whole cycle.
-struct Train {
-    PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    int32_t time = 0;
-
-    Handles frame(float speed, int32_t dt = 100) {
-        time += dt;
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
-    }
-};
-
 TEST(Tasc, SpeedTheHostCannotGiveNeverMovesTheStoppingPoint) {
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     t.s.CABState = CAB_ON;
     t.s.TBCState = TBC_ACTIVE;
     setBeaconData(t.s, BeaconData{6, 0, 0.0f, 100});
@@ -314,8 +291,7 @@ TEST(Tasc, SpeedTheHostCannotGiveNeverMovesTheStoppingPoint) {
 TEST(Tasc, StopsTheTrainAtTheMarkedPoint) {
     // A driver coasting at 35 km/h with TASC on; a beacon 100 m before the stopping point. The
     // train slows by 0.45 km/h per second for every brake notch returned.
-    Train t;
-    setVehicleSpec(t.s, VehicleSpec{8, 5, 2, 0, 8});
+    Train t(test::kTestVehicle);
     t.s.CABState = CAB_ON;
     t.s.TBCState = TBC_ACTIVE;
     setReverser(t.s, 1);
