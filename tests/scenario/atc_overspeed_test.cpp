@@ -15,17 +15,12 @@ TEST(AtcOverspeedStory, BrakesFiveKmHOverTheCurveAndReleasesOneUnder) {
     d.start(1);
 
     // cab on, ATC in charge on a line cleared for 45 km/h
-    d.press(KEY_MASTER_SWITCH);
-    d.press(KEY_MODE_UP);
-    d.signal(110);
-    d.beacon(BEACON_ATC_SECTION, 454545);
-    d.press(KEY_MODE_UP);
+    d.cabOnUnderAtc(454545);
     d.frame();
     EXPECT_EQ(d.panel(PANEL_LAMP_ATC_SPEED), 45);
 
     // brake beyond notch 2, controller key -> the controller comes out of its stowed position
-    d.brake(4);
-    d.press(KEY_CONTROLLER);
+    d.controllerOut();
     d.frame();
     EXPECT_EQ(d.sound(SOUND_TWIST), SOUND_CMD_PLAY_ONCE);
 

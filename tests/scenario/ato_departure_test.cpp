@@ -16,11 +16,7 @@ TEST(AtoDepartureStory, SecondStartButtonAnnouncesTheDestinationFiveSecondsLater
     d.start(1);
 
     // cab on at the origin, ATC in charge on a line cleared for 65 km/h
-    d.press(KEY_MASTER_SWITCH);
-    d.press(KEY_MODE_UP);
-    d.signal(110);
-    d.beacon(BEACON_ATC_SECTION, 656565);
-    d.press(KEY_MODE_UP);
+    d.cabOnUnderAtc(656565);
     d.reverser(1);
     d.frame();
     EXPECT_EQ(d.sound(SOUND_ON), SOUND_CMD_PLAY_ONCE);

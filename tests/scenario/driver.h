@@ -14,9 +14,11 @@
 #include <sstream>
 #include <string>
 
+#include "cab/keys.h"
 #include "host/constants.h"
 #include "host/records.h"
 #include "hostcall/plugin_library.h"
+#include "trackside/beacon.h"
 
 namespace railcab::scenario {
 
@@ -47,23 +49,23 @@ public:
     }
     void power(int32_t n) {
         host_.SetPower(n);
-        line("power " + std::to_string(n));
+        record("power", n);
     }
     void brake(int32_t n) {
         host_.SetBrake(n);
-        line("brake " + std::to_string(n));
+        record("brake", n);
     }
     void reverser(int32_t n) {
         host_.SetReverser(n);
-        line("reverser " + std::to_string(n));
+        record("reverser", n);
     }
     void keyDown(int32_t k) {
         host_.KeyDown(k);
-        line("keydown " + std::to_string(k));
+        record("keydown", k);
     }
     void keyUp(int32_t k) {
         host_.KeyUp(k);
-        line("keyup " + std::to_string(k));
+        record("keyup", k);
     }
     /// A key pressed and let go between two frames.
     void press(int32_t k) {
@@ -80,7 +82,7 @@ public:
     }
     void signal(int32_t aspect) {
         host_.SetSignal(aspect);
-        line("signal " + std::to_string(aspect));
+        record("signal", aspect);
     }
     void beacon(int32_t type, int32_t data) {
         host_.SetBeaconData(BeaconData{type, 0, 0.0f, data});
@@ -88,6 +90,27 @@ public:
     }
     /// A caption in the transcript.
     void note(const std::string& text) { line("# " + text); }
+
+    // ---- the set-ups the stories share ----
+    /// Master switch in and the selector up: the cab is switched on.
+    void cabOn() {
+        press(KEY_MASTER_SWITCH);
+        press(KEY_MODE_UP);
+    }
+    /// The cab on and ATC in charge: a clear signal, the section beacon `section` giving the line
+    /// speeds, and the selector up once more.
+    void cabOnUnderAtc(int32_t section) {
+        cabOn();
+        signal(110);
+        beacon(BEACON_ATC_SECTION, section);
+        press(KEY_MODE_UP);
+    }
+    /// The controller out of its stowed position: the brake beyond notch 2 and the controller key.
+    /// The brake stays at 4 until the story moves it.
+    void controllerOut() {
+        brake(4);
+        press(KEY_CONTROLLER);
+    }
 
     // ---- time passing ----
     /// One Elapse call `dt` ms after the last; the train then runs `dt` ms on what it returned.
@@ -173,6 +196,8 @@ private:
         return std::string(buf.data(), r.ptr);
     }
 
+    /// A call with one whole-number argument, as its transcript line.
+    void record(const char* word, int32_t n) { line(std::string(word) + ' ' + std::to_string(n)); }
     void line(const std::string& text) {
         flushFrames();
         transcript_ << text << '\n';

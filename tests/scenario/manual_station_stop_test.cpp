@@ -16,13 +16,8 @@ TEST(ManualStationStopStory, DoorsAndCountdownAtAStopDrivenByHand) {
     d.start(1);
 
     // cab on, ATC in charge on a 65 km/h line, controller out, away from the origin
-    d.press(KEY_MASTER_SWITCH);
-    d.press(KEY_MODE_UP);
-    d.signal(110);
-    d.beacon(BEACON_ATC_SECTION, 656565);
-    d.press(KEY_MODE_UP);
-    d.brake(4);
-    d.press(KEY_CONTROLLER);
+    d.cabOnUnderAtc(656565);
+    d.controllerOut();
     d.reverser(1);
     d.brake(0);
     d.power(4);
@@ -86,8 +81,7 @@ TEST(ManualStationStopStory, DoorsAndCountdownAtAStopDrivenByHand) {
     EXPECT_EQ(d.handles().brake, 3);
     EXPECT_EQ(d.handles().power, 0);
     d.power(0);
-    d.brake(4);
-    d.press(KEY_CONTROLLER);
+    d.controllerOut();
     d.brake(0);
     d.power(4);
     d.frames(20);

@@ -36,8 +36,7 @@ TEST(OriginStory, CabOnAnnouncesTheOriginThenTheDestinationFourSecondsLater) {
     EXPECT_EQ(d.panel(PANEL_DESTINATIONBLIND), 0);
 
     // master switch in, selector up -> cab on: destination set, doors energised
-    d.press(KEY_MASTER_SWITCH);
-    d.press(KEY_MODE_UP);
+    d.cabOn();
     d.frame();
     EXPECT_EQ(d.panel(PANEL_MASTER), 0);
     EXPECT_EQ(d.panel(PANEL_DESTINATIONBLIND), 1);

@@ -15,11 +15,7 @@ namespace {
 /// the origin and destination announcements and the departure countdown have run out.
 void readyAtTheOrigin(Driver& d) {
     d.start(1);
-    d.press(KEY_MASTER_SWITCH);
-    d.press(KEY_MODE_UP);
-    d.signal(110);
-    d.beacon(BEACON_ATC_SECTION, 656565);
-    d.press(KEY_MODE_UP);
+    d.cabOnUnderAtc(656565);
     d.reverser(1);
     d.doorOpen();
     d.frames(170);
