@@ -3,45 +3,19 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "host/frame.h"
 #include "host/state.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-/// The two output arrays of one stage call, cleared and aged as a frame leaves them.
-struct Outputs {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-
-    Frame frame(float speed, int32_t dt = 100, Handles handles = {0, 0, 1, 0}) {
-        panel.fill(0);
-        sound.fill(SOUND_CMD_UNCHANGED);
-        return Frame{speed, 0, dt, handles, panel.data(), sound.data()};
-    }
-};
-
-/// Whole frames of 100 ms, with the sound array kept between them as the host keeps it.
-struct FrameRun {
-    PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    int32_t time = 0;
-
-    Handles frame(float speed = 0.0f) {
-        time += 100;
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
-    }
-};
+using test::FrameBuffers;
+using test::Train;
 
 TEST(CabActivation, CabOffHoldsTheTrainAndLightsTheMasterLamp) {
     PluginState s;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(0.0f, 100, {0, 4, 1, 0});
     runCabActivationStage(s, f);
     EXPECT_EQ(f.handles.power, 0);
@@ -60,14 +34,14 @@ TEST(CabActivation, CabOffHoldsTheTrainAndLightsTheMasterLamp) {
 
 TEST(CabActivation, CabOffHoldReplacesAnEmergencyBrake) {
     PluginState s;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(20.0f, 100, {8, 0, 1, 0});
     runCabActivationStage(s, f);
     EXPECT_EQ(f.handles.brake, 3);
 }
 
 TEST(CabLight, ShowsTheLightOneFrameLate) {
-    FrameRun r;  // cab off, switch off: the automatic demand lights it
+    Train r;  // cab off, switch off: the automatic demand lights it
     r.frame();
     EXPECT_EQ(r.panel[PANEL_CABLIGHT], 0);
     r.frame();
@@ -86,7 +60,7 @@ TEST(CabLight, ShowsTheLightOneFrameLate) {
 }
 
 TEST(AirConditioning, SwitchedOnInADeadCabWaitsForTheCab) {
-    FrameRun r;
+    Train r;
     r.s.AC_SWITCHState = AC_SWITCH_ON;
     r.frame();
     EXPECT_EQ(r.s.ACState, AC_OFF);
@@ -100,7 +74,7 @@ TEST(AirConditioning, SwitchedOnInADeadCabWaitsForTheCab) {
 }
 
 TEST(AirConditioning, LoopStartsOnThe96thFrameAfterSwitchOn) {
-    FrameRun r;
+    Train r;
     r.s.CABState = CAB_ON;
     r.s.AC_SWITCHState = AC_SWITCH_ON;
     r.frame();  // the switch-on frame
@@ -125,7 +99,7 @@ TEST(AirConditioning, RunsOnTheFrameThatFindsTheTimerAtZero) {
     s.AC_SWITCHState = AC_SWITCH_ON;
     s.ACState = AC_POWERING;
     s.ACPOWERUPTIME = 0;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(0.0f);
     runCabServicesStage(s, f);
     EXPECT_EQ(s.ACState, AC_ON);
@@ -140,11 +114,10 @@ TEST(AirConditioning, RunsOnTheFrameThatFindsTheTimerAtZero) {
 }
 
 TEST(AirConditioning, SwitchedOffWhilePoweringStopsAndReloads) {
-    FrameRun r;
+    Train r;
     r.s.CABState = CAB_ON;
     r.s.AC_SWITCHState = AC_SWITCH_ON;
-    for (int i = 0; i < 10; ++i)
-        r.frame();
+    r.frames(10);
     ASSERT_LT(r.s.ACPOWERUPTIME, 9423);
     r.s.AC_SWITCHState = AC_SWITCH_OFF;
     r.frame();
@@ -156,7 +129,7 @@ TEST(AirConditioning, SwitchedOffWhilePoweringStopsAndReloads) {
 }
 
 TEST(AirConditioning, LoopStopsTheFrameAfterTheCabGoesOff) {
-    FrameRun r;
+    Train r;
     r.s.CABState = CAB_ON;
     r.s.AC_SWITCHState = AC_SWITCH_ON;
     r.s.ACState = AC_ON;
@@ -186,7 +159,7 @@ TEST(Traction, LostInARailGapBelow30KmH) {
     for (const GapCase& c : kGapCases) {
         PluginState s;
         s.POWERRRAILState = POWERRAIL_OFF;
-        Outputs o;
+        FrameBuffers o;
         Frame f = o.frame(c.speed, 100, {0, 4, 1, 0});
         runCabServicesStage(s, f);
         EXPECT_EQ(s.TRACTIONState, c.wantTraction) << "speed " << c.speed;
@@ -197,7 +170,7 @@ TEST(Traction, LostInARailGapBelow30KmH) {
 TEST(Traction, StaysLostDownhillUntilTheRailIsLive) {
     PluginState s;
     s.POWERRRAILState = POWERRAIL_OFF;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(20.0f, 100, {0, 4, 1, 0});
     runCabServicesStage(s, f);
     ASSERT_EQ(s.TRACTIONState, TRACTION_OFF);
@@ -215,7 +188,7 @@ TEST(Traction, StaysLostDownhillUntilTheRailIsLive) {
 TEST(Traction, AnUnknownRailValueChangesNothing) {
     PluginState on;
     on.POWERRRAILState = 2;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(0.0f);
     runCabServicesStage(on, f);
     EXPECT_EQ(on.TRACTIONState, TRACTION_ON);
@@ -234,7 +207,7 @@ TEST(Cctv, EachPictureLightsItsOwnScreen) {
     for (const auto& c : kCases) {
         PluginState s;
         s.CCTVState = c[0];
-        Outputs o;
+        FrameBuffers o;
         Frame f = o.frame(0.0f);
         runCabServicesStage(s, f);
         EXPECT_EQ(o.panel[PANEL_CCTV_SCREEN], c[1]) << "picture " << c[0];
@@ -244,7 +217,7 @@ TEST(Cctv, EachPictureLightsItsOwnScreen) {
 
 TEST(Direction, ForwardOnceTheCabHasBeenOn) {
     PluginState s;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(0.0f);
     runCabServicesStage(s, f);
     EXPECT_EQ(o.panel[PANEL_DIRECTION], 0);
@@ -261,7 +234,7 @@ TEST(AirConditioning, PowerUpTimerSaturatesUnderAHugeNegativeFrame) {
     s.AC_SWITCHState = AC_SWITCH_ON;
     s.ACState = AC_POWERING;
     s.ACPOWERUPTIME = 2147483600;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(0.0f, -1000);  // the host's clock ran backwards
     runCabServicesStage(s, f);
     EXPECT_EQ(s.ACPOWERUPTIME, 2147483647);

@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <initializer_list>
 #include <limits>
-#include <new>
 #include <string>
 #include <utility>
+
+#include "support/train.h"
 
 namespace railcab {
 namespace {
@@ -16,15 +16,7 @@ namespace {
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
-/// Two fresh states on zeroed storage, so that their bytes compare only the members.
-struct StatePair {
-    alignas(PluginState) unsigned char a[sizeof(PluginState)]{};
-    alignas(PluginState) unsigned char b[sizeof(PluginState)]{};
-    PluginState& changed;
-    PluginState& untouched;
-    StatePair() : changed(*new (a) PluginState), untouched(*new (b) PluginState) {}
-    bool same() const { return std::memcmp(a, b, sizeof a) == 0; }
-};
+using test::StatePair;
 
 /// Every cue flag a key can set, as one comparable record.
 struct Cues {

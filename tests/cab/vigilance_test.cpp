@@ -8,20 +8,12 @@
 #include "host/frame.h"
 #include "host/handle_intake.h"
 #include "host/state.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
 
-struct Outputs {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-
-    Frame frame(float speed, Handles handles = {0, 0, 1, 0}, int32_t dt = 100) {
-        panel.fill(0);
-        sound.fill(SOUND_CMD_UNCHANGED);
-        return Frame{speed, 0, dt, handles, panel.data(), sound.data()};
-    }
-};
+using test::FrameBuffers;
 
 PluginState liveCabAtAStand() {
     PluginState s;
@@ -33,7 +25,7 @@ PluginState liveCabAtAStand() {
 
 TEST(Vigilance, AlarmsOnThe601stFrameAtAStand) {
     PluginState s = liveCabAtAStand();
-    Outputs o;
+    FrameBuffers o;
     for (int frame = 1; frame <= 600; ++frame) {
         Frame f = o.frame(0.0f);
         runVigilanceStage(s, f);
@@ -88,7 +80,7 @@ TEST(Vigilance, ReloadsWhileMovingWithTheCabOffOrUnderTheAto) {
         s.CABState = c.cab;
         s.atoState = c.ato;
         s.ebCountdown = -500;
-        Outputs o;
+        FrameBuffers o;
         Frame f = o.frame(c.speed);
         runVigilanceStage(s, f);
         EXPECT_EQ(s.ebCountdown, 60000) << "speed " << c.speed << " cab " << c.cab << " ato " << c.ato;
@@ -99,7 +91,7 @@ TEST(Vigilance, ReloadsWhileMovingWithTheCabOffOrUnderTheAto) {
 TEST(Vigilance, TimerSaturatesDuringALongAlarm) {
     PluginState s = liveCabAtAStand();
     s.ebCountdown = -2147483600;
-    Outputs o;
+    FrameBuffers o;
     Frame f = o.frame(0.0f);
     runVigilanceStage(s, f);
     EXPECT_EQ(s.ebCountdown, -2147483647 - 1);
@@ -113,8 +105,8 @@ TEST(DoorsOpenHold, CutsPowerAndHoldsOnNotchThree) {
     PluginState s;
     s.trainDoorsOpen = 1;
     s.tascEnabled = 1;
-    Outputs o;
-    Frame f = o.frame(0.0f, {0, 5, 1, 0});
+    FrameBuffers o;
+    Frame f = o.frame(0.0f, 100, {0, 5, 1, 0});
     runDoorsOpenHold(s, f);
     EXPECT_EQ(f.handles.power, 0);
     EXPECT_EQ(f.handles.brake, 3);
@@ -122,13 +114,13 @@ TEST(DoorsOpenHold, CutsPowerAndHoldsOnNotchThree) {
     EXPECT_EQ(s.tascEnabled, 1);
 
     s.atoState = ATO_CRUISE;
-    f = o.frame(0.0f, {0, 5, 1, 0});
+    f = o.frame(0.0f, 100, {0, 5, 1, 0});
     runDoorsOpenHold(s, f);
     EXPECT_EQ(s.atoState, ATO_IDLE);
     EXPECT_EQ(s.tascEnabled, 0);
 
     PluginState closed;
-    f = o.frame(0.0f, {0, 5, 1, 0});
+    f = o.frame(0.0f, 100, {0, 5, 1, 0});
     runDoorsOpenHold(closed, f);
     EXPECT_EQ(f.handles.power, 5);
     EXPECT_EQ(f.handles.brake, 0);
@@ -142,8 +134,8 @@ TEST(TbcStowedHold, BrakesByTheTrainsSpeed) {
     constexpr Case kCases[] = {{0.6f, 8}, {0.5f, 3}, {0.0f, 3}, {-3.0f, 3}};
     for (const Case& c : kCases) {
         PluginState s = liveCabAtAStand();
-        Outputs o;
-        Frame f = o.frame(c.speed, {1, 4, 1, 0});
+        FrameBuffers o;
+        Frame f = o.frame(c.speed, 100, {1, 4, 1, 0});
         runTbcStowedHold(s, f);
         EXPECT_EQ(f.handles.brake, c.wantBrake) << "speed " << c.speed;
         EXPECT_EQ(f.handles.power, 0) << "speed " << c.speed;
@@ -153,40 +145,29 @@ TEST(TbcStowedHold, BrakesByTheTrainsSpeed) {
 TEST(TbcStowedHold, LeavesTheHandlesToTheAtoOrAnActiveController) {
     PluginState ato = liveCabAtAStand();
     ato.atoState = ATO_IDLE;
-    Outputs o;
-    Frame f = o.frame(10.0f, {1, 4, 1, 0});
+    FrameBuffers o;
+    Frame f = o.frame(10.0f, 100, {1, 4, 1, 0});
     runTbcStowedHold(ato, f);
     EXPECT_EQ(f.handles.brake, 1);
     EXPECT_EQ(f.handles.power, 4);
 
     PluginState active = liveCabAtAStand();
     active.TBCState = TBC_ACTIVE;
-    f = o.frame(10.0f, {0, 4, 1, 0});
+    f = o.frame(10.0f, 100, {0, 4, 1, 0});
     runTbcStowedHold(active, f);
     EXPECT_EQ(f.handles.brake, 0);
     EXPECT_EQ(f.handles.power, 4);
 }
 
 // The order of the holds in the frame: each assigns the brake outright, so the later wins.
-struct FrameRun {
-    PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-
-    FrameRun() { setVehicleSpec(s, VehicleSpec{7, 5, 1, 4, 8}); }
+struct FrameRun : test::Train {
+    FrameRun() : Train(VehicleSpec{7, 5, 1, 4, 8}) {}
     /// ATC in charge with 40 km/h allowed all along: no protection brake at the speeds used here.
     void atcClearAt40() {
-        s.trainSystem = SYSTEM_ATC;
-        s.atcState = ATC_NORMAL;
+        test::atcInCharge(s);
         s.atcPreviousSpeed = 40.0f;
         s.atcNextSpeed = 40.0f;
         s.atcAdvanceSpeed = 40.0f;
-    }
-    Handles frame(float speed, int32_t time = 100) {
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
     }
 };
 
@@ -213,8 +194,7 @@ TEST(HoldOrder, DoorsOpenHoldRunsAfterTheAto) {
 
 TEST(HoldOrder, CabOffHoldReplacesTheAtcEmergencyBrake) {
     FrameRun r;  // ATC in charge without a start speed, ATO engaged so the controller hold is out
-    r.s.trainSystem = SYSTEM_ATC;
-    r.s.atcState = ATC_NORMAL;
+    test::atcInCharge(r.s);
     r.s.atoState = ATO_CRUISE;
     r.s.trainReverserPos = 1;
     const Handles h = r.frame(0.0f);

@@ -1,9 +1,12 @@
 // Set-up shared by the stage and frame tests: a train's state as a test wants it, the frame of one
-// stage call with its own panel and sound, and a train driven through whole frames as a host drives it.
+// stage call with its own panel and sound, a train driven through whole frames as a host drives it,
+// and two fresh states to compare byte for byte.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <new>
 
 #include "host/constants.h"
 #include "host/frame.h"
@@ -62,6 +65,19 @@ struct StageFrame {
     StageFrame& operator=(const StageFrame&) = delete;
 };
 
+/// The two output arrays of a run of stage calls. Each `frame` clears the panel and sets every
+/// sound slot to "unchanged", so a test reads only what that one call wrote.
+struct FrameBuffers {
+    std::array<int32_t, kSlotCount> panel{};
+    std::array<int32_t, kSlotCount> sound{};
+
+    Frame frame(float speed = 0.0f, int32_t dt = 100, Handles h = kForward) {
+        panel.fill(0);
+        sound.fill(SOUND_CMD_UNCHANGED);
+        return Frame{speed, 0, dt, h, panel.data(), sound.data()};
+    }
+};
+
 /// A train driven through whole frames, as the host drives it: the time runs on from 0 and the
 /// sound array is kept from one frame to the next.
 struct Train {
@@ -88,6 +104,20 @@ struct Train {
             h = frame(speed, dt);
         return h;
     }
+};
+
+/// Two fresh states built on zeroed storage, so that comparing their bytes compares only the
+/// members: an event that should change nothing must leave `changed` equal to `untouched`.
+struct StatePair {
+    alignas(PluginState) unsigned char a[sizeof(PluginState)]{};
+    alignas(PluginState) unsigned char b[sizeof(PluginState)]{};
+    PluginState& changed;
+    PluginState& untouched;
+
+    StatePair() : changed(*new (a) PluginState), untouched(*new (b) PluginState) {}
+    StatePair(const StatePair&) = delete;
+    StatePair& operator=(const StatePair&) = delete;
+    bool same() const { return std::memcmp(a, b, sizeof a) == 0; }
 };
 
 }  // namespace railcab::test

@@ -5,13 +5,12 @@
 
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <limits>
-#include <new>
 #include <string>
 
 #include "protection/atc_profile.h"
 #include "protection/atc_supervision.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
@@ -21,16 +20,7 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 
 void beacon(PluginState& s, int32_t type, int32_t data) { setBeaconData(s, BeaconData{type, 0, 0.0f, data}); }
 
-/// Two fresh states built on zeroed storage, so that comparing their bytes compares only the
-/// members: a beacon that should change nothing must leave `changed` equal to `untouched`.
-struct StatePair {
-    alignas(PluginState) unsigned char a[sizeof(PluginState)]{};
-    alignas(PluginState) unsigned char b[sizeof(PluginState)]{};
-    PluginState& changed;
-    PluginState& untouched;
-    StatePair() : changed(*new (a) PluginState), untouched(*new (b) PluginState) {}
-    bool same() const { return std::memcmp(a, b, sizeof a) == 0; }
-};
+using test::StatePair;
 
 struct ExampleCase {
     int32_t type;
@@ -330,8 +320,7 @@ TEST(Beacon, SupervisionStaysSoundOverANegativeSection) {
     // backwards: the remaining length rises above 0 against the negative section length. The
     // curve stays a number and ATC holds the train against rolling back.
     PluginState s;
-    s.trainSystem = SYSTEM_ATC;
-    s.atcState = ATC_NORMAL;
+    test::atcInCharge(s);
     s.trainCancelNotch = 2;
     s.trainServiceNotch = 8;
     s.trainEmergencyNotch = 9;
