@@ -22,10 +22,10 @@ inline constexpr VehicleSpec kTestVehicle{8, 5, 2, 0, 8};
 /// The driver's handles unless a test says otherwise: brake released, no power, reverser forward.
 inline constexpr Handles kForward{0, 0, 1, 0};
 
-/// A fresh state on a vehicle of `spec`, as SetVehicleSpec leaves it.
-inline PluginState trainWith(const VehicleSpec& spec) {
+/// A fresh state on `vehicle`, as SetVehicleSpec leaves it.
+inline PluginState trainWith(const VehicleSpec& vehicle) {
     PluginState s;
-    setVehicleSpec(s, spec);
+    setVehicleSpec(s, vehicle);
     return s;
 }
 
@@ -87,7 +87,7 @@ struct Train {
     int32_t time = 0;
 
     Train() = default;
-    explicit Train(const VehicleSpec& spec) : s(trainWith(spec)) {}
+    explicit Train(const VehicleSpec& vehicle) : s(trainWith(vehicle)) {}
 
     /// One Elapse `dt` ms after the last at `speed` km/h.
     Handles frame(float speed = 0.0f, int32_t dt = 100) {
