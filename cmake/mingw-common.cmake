@@ -1,0 +1,14 @@
+# What both mingw-w64 cross-builds share; the including file sets RAILCAB_MINGW_PREFIX and
+# CMAKE_SYSTEM_PROCESSOR first.
+set(CMAKE_SYSTEM_NAME Windows)
+
+# The win32 threading flavour first: the plug-in starts no threads and needs no pthread layer.
+find_program(CMAKE_C_COMPILER NAMES ${RAILCAB_MINGW_PREFIX}-gcc-win32 ${RAILCAB_MINGW_PREFIX}-gcc REQUIRED)
+find_program(CMAKE_CXX_COMPILER NAMES ${RAILCAB_MINGW_PREFIX}-g++-win32 ${RAILCAB_MINGW_PREFIX}-g++ REQUIRED)
+find_program(CMAKE_RC_COMPILER NAMES ${RAILCAB_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${RAILCAB_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
