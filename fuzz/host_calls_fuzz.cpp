@@ -31,6 +31,7 @@
 #include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
+#include "support/state_checks.h"
 #include "trackside/beacon.h"
 
 namespace {
@@ -209,38 +210,11 @@ std::vector<Op> decode(const uint8_t* data, size_t size) {
     return ops;
 }
 
-bool isSoundCommand(int32_t v) {
-    return v == railcab::SOUND_CMD_PLAY_ONCE || v == railcab::SOUND_CMD_CONTINUOUS ||
-           v == railcab::SOUND_CMD_STOP || v == railcab::SOUND_CMD_UNCHANGED;
-}
-
 bool isZeroOrOne(float v) { return v == 0.0f || v == 1.0f; }
 
 void checkState(const PluginState& s) {
-    const float floats[] = {
-        s.atcRoutePreviousSpeed,
-        s.atcRouteNextSpeed,
-        s.atcRouteAdvanceSpeed,
-        s.atcSignalPreviousSpeed,
-        s.atcSignalNextSpeed,
-        s.atcSignalAdvanceSpeed,
-        s.atcSignalAdvanceTwoSpeed,
-        s.atcPreviousSpeed,
-        s.atcNextSpeed,
-        s.atcAdvanceSpeed,
-        s.atcCurrentSpeed,
-        s.atcTotalSectionLength,
-        s.atcRemainingSectionLength,
-        s.tascDistance,
-        s.tascSpeed,
-        s.Announcetype,
-        s.Destination_AnnounceEnabled,
-        s.AnnounceDestination,
-        s.PlayDestination,
-        s.AtOriginStation,
-        s.AnnounceOrigin,
-    };
-    for (size_t i = 0; i < sizeof floats / sizeof floats[0]; ++i) {
+    const auto floats = railcab::test::floatState(s);
+    for (size_t i = 0; i < floats.size(); ++i) {
         if (std::isnan(floats[i])) fail("float state is NaN", static_cast<long>(i));
     }
     if (!std::isfinite(s.tascDistance)) fail("tascDistance not finite");
@@ -287,7 +261,7 @@ struct Host {
         for (int i = 0; i < railcab::kSlotCount; ++i) {
             if (panel[i] == kPanelPoison) fail("panel slot not written", i);
             if (!kPanelMask.written[i] && panel[i] != 0) fail("unwired panel slot not 0", i, panel[i]);
-            if (!isSoundCommand(sound[i])) fail("sound slot holds no command", i, sound[i]);
+            if (!railcab::test::isSoundCommand(sound[i])) fail("sound slot holds no command", i, sound[i]);
         }
         if (!std::isfinite(speed)) {
             if (std::bit_cast<uint32_t>(s.tascDistance) != std::bit_cast<uint32_t>(tascBefore)) {

@@ -15,6 +15,7 @@
 #include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
+#include "support/state_checks.h"
 #include "trackside/beacon.h"
 
 namespace railcab {
@@ -92,11 +93,6 @@ Cab atoRunning() {
     return c;
 }
 
-bool isSoundCommand(int32_t v) {
-    return v == SOUND_CMD_PLAY_ONCE || v == SOUND_CMD_CONTINUOUS || v == SOUND_CMD_STOP ||
-           v == SOUND_CMD_UNCHANGED;
-}
-
 /// What must hold after any frame, whatever came before it.
 void expectSane(const Cab& c, const Handles& h, const char* what) {
     SCOPED_TRACE(what);
@@ -105,31 +101,12 @@ void expectSane(const Cab& c, const Handles& h, const char* what) {
         EXPECT_EQ(h.power, 0) << "power under brake " << h.brake;
     }
     const PluginState& s = c.s;
-    const float floats[] = {s.atcRoutePreviousSpeed,
-                            s.atcRouteNextSpeed,
-                            s.atcRouteAdvanceSpeed,
-                            s.atcSignalPreviousSpeed,
-                            s.atcSignalNextSpeed,
-                            s.atcSignalAdvanceSpeed,
-                            s.atcSignalAdvanceTwoSpeed,
-                            s.atcPreviousSpeed,
-                            s.atcNextSpeed,
-                            s.atcAdvanceSpeed,
-                            s.atcCurrentSpeed,
-                            s.atcTotalSectionLength,
-                            s.tascSpeed,
-                            s.Announcetype,
-                            s.Destination_AnnounceEnabled,
-                            s.AnnounceDestination,
-                            s.PlayDestination,
-                            s.AtOriginStation,
-                            s.AnnounceOrigin};
-    for (float v : floats)
+    for (float v : test::floatState(s))
         EXPECT_FALSE(std::isnan(v));
     EXPECT_TRUE(std::isfinite(s.tascDistance)) << s.tascDistance;
     EXPECT_TRUE(std::isfinite(s.atcRemainingSectionLength)) << s.atcRemainingSectionLength;
     for (int i = 0; i < kSlotCount; ++i)
-        EXPECT_TRUE(isSoundCommand(c.sound[i])) << "slot " << i << ": " << c.sound[i];
+        EXPECT_TRUE(test::isSoundCommand(c.sound[i])) << "slot " << i << ": " << c.sound[i];
 }
 
 // --- every integer argument of every export at the extremes --------------------------------
