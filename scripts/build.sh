@@ -27,8 +27,6 @@ echo "exports ($(wc -l <"$build/win32/exports.txt") names):"
 paste -d' ' - - <"$build/win32/exports.txt" | awk '{printf "  %-18s %s\n", $1, $2}'
 echo "librailcab.so: $build/linux/plugin/librailcab.so"
 
-# Further steps of the main job (running the simulator example, ...) go below.
-
 step "railcab sim: the ATO example"
 "$build/linux/tools/railcab/railcab" sim "$root/examples/ato_two_stations.toml" \
     --out "$build/linux/examples/ato_two_stations"

@@ -15,6 +15,7 @@ need() {
 need cmake cmake                                     # the build
 need ninja-build ninja
 need g++ g++
+need clang-format clang-format                       # the formatting check
 need g++-mingw-w64-i686 i686-w64-mingw32-g++         # railcab.dll, 32-bit
 need g++-mingw-w64-x86-64 x86_64-w64-mingw32-g++     # railcab.dll, 64-bit
 need wine wine                                       # the Windows builds' tests

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Every test: the unit tests (linux), the same under AddressSanitizer and UndefinedBehaviorSanitizer
-# (linux-asan), the 32- and 64-bit Windows DLLs with the Windows test host under wine (win32,
-# win64), the cross-build comparison of every call sequence, and a short run of each fuzz target.
+# Every test: the layout of every C++ file against .clang-format, the unit tests (linux), the same
+# under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the 32- and 64-bit Windows
+# DLLs with the Windows test host under wine (win32, win64), the cross-build comparison of every
+# call sequence, and a short run of each fuzz target. Every build treats warnings as errors.
 # Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
 # non-zero on any failure.
 # usage: scripts/test.sh
@@ -40,6 +41,10 @@ step "dependencies"
 "$root/scripts/install-deps.sh" || failed+=("dependencies")
 # The report's chart library and the browser driver of its test, from the committed lockfile.
 run report-npm bash -c 'cd "$1" && npm ci --no-audit --no-fund' _ "$root/tools/report"
+
+step "format: every C++ file as the committed .clang-format lays it out"
+run format bash -c 'cd "$1" && find plugin tools tests bench fuzz -name node_modules -prune -o \( -name "*.cpp" -o -name "*.h" \) -print0 |
+    xargs -0 clang-format --dry-run -Werror' _ "$root"
 
 step "win32: railcab.dll, the Windows test host under wine"
 run win32-configure configure win32 && run win32-build cmake --build "$build/win32" && tests win32
