@@ -1,0 +1,219 @@
+// Outputs that appear whole or not at all: temporary files beside the final ones, renamed into
+// place together, removed on failure and on an interrupt.
+#include "output/output_set.h"
+
+#include <array>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <process.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace railcab::output {
+
+namespace {
+
+namespace fs = std::filesystem;
+using PathChar = fs::path::value_type;
+
+// The temporary files that exist right now, where an interrupt handler can reach them without
+// allocating or locking: a fixed table of paths, each slot taken while its `used` flag is set.
+constexpr size_t kMaxTemporaries = 64;
+constexpr size_t kMaxPathChars = 4096;
+struct Temporary {
+    std::atomic<bool> used{false};
+    std::array<PathChar, kMaxPathChars> path{};
+};
+std::array<Temporary, kMaxTemporaries> temporaries;
+std::mutex tableLock;
+
+// While files are being renamed into place an interrupt waits, so that it never falls between
+// two renames of one set.
+std::atomic<int> holdingOff{0};
+std::atomic<int> pendingSignal{0};
+
+void removeTemporary(const PathChar* path) {
+#if defined(_WIN32)
+    _wremove(path);
+#else
+    unlink(path);
+#endif
+}
+
+void removeEveryTemporary() {
+    for (Temporary& t : temporaries) {
+        if (t.used.load()) removeTemporary(t.path.data());
+    }
+}
+
+extern "C" void onInterrupt(int sig) {
+    if (holdingOff.load() > 0) {
+        pendingSignal.store(sig);
+        return;
+    }
+    removeEveryTemporary();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void installInterruptHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::signal(SIGINT, onInterrupt);
+        std::signal(SIGTERM, onInterrupt);
+#if defined(SIGHUP)
+        std::signal(SIGHUP, onInterrupt);
+#endif
+    });
+}
+
+/// Takes a slot for `path`; -1 if the table is full or the path too long (the file is then only
+/// removed by the owning set, not by an interrupt).
+int remember(const fs::path& path) {
+    const auto& native = path.native();
+    if (native.size() + 1 > kMaxPathChars) return -1;
+    std::lock_guard<std::mutex> lock(tableLock);
+    for (size_t i = 0; i < temporaries.size(); ++i) {
+        Temporary& t = temporaries[i];
+        if (t.used.load()) continue;
+        std::copy(native.begin(), native.end(), t.path.begin());
+        t.path[native.size()] = PathChar{};
+        t.used.store(true);
+        return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void forget(const fs::path& path) {
+    std::lock_guard<std::mutex> lock(tableLock);
+    for (Temporary& t : temporaries) {
+        if (t.used.load() && path.native() == t.path.data()) t.used.store(false);
+    }
+}
+
+long processId() {
+#if defined(_WIN32)
+    return static_cast<long>(_getpid());
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+/// Renames `from` over `to`, replacing it.
+bool replaceFile(const fs::path& from, const fs::path& to, std::string& why) {
+#if defined(_WIN32)
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    why = std::system_category().message(static_cast<int>(GetLastError()));
+    return false;
+#else
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (!ec) return true;
+    why = ec.message();
+    return false;
+#endif
+}
+
+std::string shown(const fs::path& p) { return p.string(); }
+
+}  // namespace
+
+OutputSet::~OutputSet() {
+    if (!done_) discard();
+}
+
+std::ostream* OutputSet::add(const fs::path& path, std::string& error) {
+    for (const auto& f : files_) {
+        if (f->final == path) {
+            error = "cannot write " + shown(path) + " twice in one run";
+            return nullptr;
+        }
+    }
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+        error = "cannot write " + shown(path) + ": it is a directory";
+        return nullptr;
+    }
+    installInterruptHandlers();
+    static std::atomic<long> counter{0};
+    auto file = std::make_unique<File>();
+    file->final = path;
+    file->temporary =
+        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(processId()) + "-" +
+                              std::to_string(counter.fetch_add(1)) + ".partial");
+    remember(file->temporary);
+    file->stream.open(file->temporary, std::ios::binary | std::ios::trunc);
+    if (!file->stream) {
+        const int code = errno;
+        forget(file->temporary);
+        error = "cannot write " + shown(path) + ": " + std::generic_category().message(code);
+        return nullptr;
+    }
+    files_.push_back(std::move(file));
+    return &files_.back()->stream;
+}
+
+bool OutputSet::commit(std::string& error) {
+    for (auto& f : files_) {
+        f->stream.flush();
+        f->stream.close();
+        if (!f->stream) {
+            error = "cannot write " + shown(f->final) + ": the write failed (is the disk full?)";
+            discard();
+            return false;
+        }
+    }
+    holdingOff.fetch_add(1);
+    bool ok = true;
+    for (auto& f : files_) {
+        std::string why;
+        if (ok && !replaceFile(f->temporary, f->final, why)) {
+            error = "cannot write " + shown(f->final) + ": " + why;
+            ok = false;
+        }
+        if (!ok) removeTemporary(f->temporary.c_str());
+        forget(f->temporary);
+    }
+    files_.clear();
+    done_ = true;
+    if (holdingOff.fetch_sub(1) == 1) {
+        const int sig = pendingSignal.exchange(0);
+        if (sig != 0) onInterrupt(sig);
+    }
+    return ok;
+}
+
+void OutputSet::discard() {
+    for (auto& f : files_) {
+        f->stream.close();
+        removeTemporary(f->temporary.c_str());
+        forget(f->temporary);
+    }
+    files_.clear();
+    done_ = true;
+}
+
+bool writeWhole(const fs::path& path, const std::string& text, std::string& error) {
+    OutputSet set;
+    std::ostream* out = set.add(path, error);
+    if (out == nullptr) return false;
+    out->write(text.data(), static_cast<std::streamsize>(text.size()));
+    return set.commit(error);
+}
+
+bool flushed(std::ostream& stream, const std::string& name, std::string& error) {
+    stream.flush();
+    if (stream) return true;
+    error = "cannot write " + name + ": the write failed (is the disk full, or the pipe closed?)";
+    return false;
+}
+
+}  // namespace railcab::output
