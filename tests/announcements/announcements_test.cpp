@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "cab/keys.h"
 #include "host/frame.h"
 #include "host/numeric.h"
 #include "host/state.h"
+#include "support/train.h"
 #include "trackside/beacon.h"
 
 namespace railcab {
@@ -16,11 +15,9 @@ namespace {
 
 constexpr int kRecordingSlots[] = {SOUND_DEST1, SOUND_DEST1_2, SOUND_DEST2, SOUND_ORIGIN1};
 
-/// The announcement stage alone, one 100 ms frame per call.
-struct Stage {
+/// The announcement stage alone, one 100 ms frame per call on a clock running from 0.
+struct Stage : test::FrameBuffers {
     PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
     int32_t time = 0;
 
     void run(int32_t dt = 100) {
@@ -28,9 +25,7 @@ struct Stage {
         runAt(time, dt);
     }
     void runAt(int32_t t, int32_t dt = 100) {
-        panel.fill(0);
-        sound.fill(SOUND_CMD_UNCHANGED);
-        Frame f{0.0f, t, dt, Handles{}, panel.data(), sound.data()};
+        Frame f = frameAt(t, 0.0f, dt, Handles{});
         runAnnouncementStage(s, f);
     }
     int32_t paLamp() const { return panel[PANEL_LAMP_PA]; }
@@ -132,16 +127,12 @@ TEST(Radio, BroadcastEndsAfterItsLengthEvenWithTheCabOff) {
 }
 
 TEST(PaSilencing, DriversPaSilencesTheRecordingsEveryFrame) {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-    PluginState s;
-    s.PAState = PA_ON;
+    test::Train t;
+    t.s.PAState = PA_ON;
     for (int frame = 1; frame <= 3; ++frame) {
-        VehicleState v{};
-        v.time = 100 * frame;
-        runFrame(s, v, panel.data(), sound.data());
+        t.frame();
         for (int slot : kRecordingSlots) {
-            EXPECT_EQ(sound[static_cast<size_t>(slot)], SOUND_CMD_STOP)
+            EXPECT_EQ(t.sound[static_cast<size_t>(slot)], SOUND_CMD_STOP)
                 << "slot " << slot << " frame " << frame;
         }
     }
@@ -277,13 +268,11 @@ TEST(DestinationAnnouncement, SoundSlotChosenByTheTrainsSpeed) {
         {30.0f, SOUND_DEST1_2, SOUND_DEST1},
     };
     for (const Case& c : kCases) {
-        Stage st = destinationDue(1.0f);
-        VehicleState v{};
-        v.speed = c.speed;
-        v.time = 100;
-        runFrame(st.s, v, st.panel.data(), st.sound.data());
-        EXPECT_EQ(st.sound[static_cast<size_t>(c.wantSlot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
-        EXPECT_NE(st.sound[static_cast<size_t>(c.otherSlot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
+        test::Train t;  // the whole frame: the recording is chosen where the cues are flushed
+        t.s = destinationDue(1.0f).s;
+        t.frame(c.speed);
+        EXPECT_EQ(t.sound[static_cast<size_t>(c.wantSlot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
+        EXPECT_NE(t.sound[static_cast<size_t>(c.otherSlot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
     }
 }
 

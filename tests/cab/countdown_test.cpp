@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "host/frame.h"
 #include "host/numeric.h"
 #include "host/state.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
@@ -16,10 +15,9 @@ constexpr int kNumberedLamps[] = {PANEL_COUNTDOWN_20, PANEL_COUNTDOWN_17, PANEL_
                                   PANEL_COUNTDOWN_11, PANEL_COUNTDOWN_08, PANEL_COUNTDOWN_05,
                                   PANEL_COUNTDOWN_03};
 
-struct Stage {
+/// The countdown stage alone, at a station stop under ATC with the countdown running.
+struct Stage : test::FrameBuffers {
     PluginState s;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
 
     Stage() {
         s.trainSystem = SYSTEM_ATC;
@@ -27,9 +25,7 @@ struct Stage {
         s.CountdownLightState = CountdownLight_Normal;
     }
     void run(int32_t dt = 100, int32_t time = 0) {
-        panel.fill(0);
-        sound.fill(SOUND_CMD_UNCHANGED);
-        Frame f{0.0f, time, dt, Handles{}, panel.data(), sound.data()};
+        Frame f = frameAt(time, 0.0f, dt, Handles{});
         runCountdownStage(s, f);
     }
     int litNumberedLamp() const {
@@ -232,15 +228,14 @@ TEST(Countdown, OffFreezesTheCountAndLightsNothing) {
 
     PluginState fresh;  // right after load: held every frame, but nothing lit
     fresh.trainSystem = SYSTEM_ATC;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
+    test::FrameBuffers o;
     for (int i = 0; i < 3; ++i) {
-        Frame f{0.0f, 100 * i, 100, Handles{}, panel.data(), sound.data()};
+        Frame f = o.frameAt(100 * i, 0.0f, 100, Handles{});
         runCountdownStage(fresh, f);
         EXPECT_EQ(fresh.TrainHoldLit, TrainHeld_ON);
         EXPECT_EQ(fresh.Countdown, 15000);
-        EXPECT_EQ(panel[PANEL_COUNTDOWN_60], 0);
-        EXPECT_EQ(panel[PANEL_TRAINHELD], 0);
+        EXPECT_EQ(o.panel[PANEL_COUNTDOWN_60], 0);
+        EXPECT_EQ(o.panel[PANEL_TRAINHELD], 0);
     }
 }
 

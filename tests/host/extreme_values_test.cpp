@@ -16,6 +16,7 @@
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "support/state_checks.h"
+#include "support/train.h"
 #include "trackside/beacon.h"
 
 namespace railcab {
@@ -30,23 +31,12 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kDenorm = std::numeric_limits<float>::denorm_min();
 constexpr float kFltMax = std::numeric_limits<float>::max();
 
-/// A host: its clock and its two arrays, the sound array kept from frame to frame.
-struct Cab {
-    PluginState s{};
-    int32_t clock = 0;
-    int32_t panel[kSlotCount]{};
-    int32_t sound[kSlotCount]{};
+/// A train driven by a host running 20 ms frames, whose driver presses keys.
+struct Cab : test::Train {
+    Cab() : Train(VehicleSpec{8, 5, 2, 4, 8}) {}
 
-    Handles frameAt(float speed, int32_t time) {
-        VehicleState vs{};
-        vs.speed = speed;
-        vs.time = time;
-        clock = time;
-        return runFrame(s, vs, panel, sound);
-    }
-    Handles frame(float speed, int32_t dt = 20) {
-        return frameAt(speed, static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(dt)));
-    }
+    Handles frame(float speed, int32_t dt = 20) { return Train::frame(speed, dt); }
+    /// A key pressed and held for one frame.
     void key(int32_t k) {
         keyDown(s, k);
         frame(0.0f);
@@ -57,7 +47,6 @@ struct Cab {
 /// Live cab under ATC, driven by hand, with a section and a stopping point ahead.
 Cab manualUnderAtc() {
     Cab c;
-    setVehicleSpec(c.s, VehicleSpec{8, 5, 2, 4, 8});
     initialize(c.s, 1);
     c.frame(0.0f);
     c.key(KEY_MASTER_SWITCH);
@@ -106,7 +95,8 @@ void expectSane(const Cab& c, const Handles& h, const char* what) {
     EXPECT_TRUE(std::isfinite(s.tascDistance)) << s.tascDistance;
     EXPECT_TRUE(std::isfinite(s.atcRemainingSectionLength)) << s.atcRemainingSectionLength;
     for (int i = 0; i < kSlotCount; ++i)
-        EXPECT_TRUE(test::isSoundCommand(c.sound[i])) << "slot " << i << ": " << c.sound[i];
+        EXPECT_TRUE(test::isSoundCommand(c.sound[static_cast<size_t>(i)]))
+            << "slot " << i << ": " << c.sound[static_cast<size_t>(i)];
 }
 
 // --- every integer argument of every export at the extremes --------------------------------
@@ -278,26 +268,20 @@ TEST(ExtremeValues, TheFrameIntervalSaturatesWhenTheClockWraps) {
         {0, 0, 0},
     };
     for (const ClockCase& c : kClocks) {
-        PluginState s{};
+        test::Train t;
+        PluginState& s = t.s;
         s.lastTime = c.last;
-        int32_t panel[kSlotCount]{};
-        int32_t sound[kSlotCount]{};
-        VehicleState vs{};
-        vs.time = c.now;
         // The ATO notch timer gathers dt once: it shows what the frame used.
-        s.trainSystem = SYSTEM_ATC;
-        s.atcState = ATC_NORMAL;
+        test::atoEngaged(s, ATO_ACCELERATE);
         s.atcPreviousSpeed = 80.0f;
         s.atcNextSpeed = 80.0f;
         s.atcAdvanceSpeed = 80.0f;
         s.atcRemainingSectionLength = 0.0f;
-        s.atoState = ATO_ACCELERATE;
         s.trainPowerNotches = 5;
         s.trainReverserPos = 1;
-        s.tascEnabled = 0;
         s.TBCState = TBC_ACTIVE;
         s.CABState = CAB_ON;
-        runFrame(s, vs, panel, sound);
+        t.frameAt(c.now);
         // Below a notch step's 400 ms the timer holds what it gathered; past it the ATO climbs a notch.
         EXPECT_EQ(s.atoPowerNotchCountdown, c.dt > 399 ? 0 : c.dt) << "last " << c.last << " now " << c.now;
         EXPECT_EQ(s.lastTime, c.now);
@@ -346,16 +330,13 @@ constexpr TimerCase kTimers[] = {
 
 /// One frame at standstill, `dt` after the last, with the timer at `start`.
 int32_t timerAfterFrame(const TimerCase& c, int32_t start, int32_t lastTime, int32_t dt) {
-    PluginState s{};
-    c.arm(s);
-    s.*c.timer = start;
-    s.lastTime = lastTime;
-    int32_t panel[kSlotCount]{};
-    int32_t sound[kSlotCount]{};
-    VehicleState vs{};
-    vs.time = static_cast<int32_t>(static_cast<uint32_t>(lastTime) + static_cast<uint32_t>(dt));
-    runFrame(s, vs, panel, sound);
-    return s.*c.timer;
+    test::Train t;
+    c.arm(t.s);
+    t.s.*c.timer = start;
+    t.s.lastTime = lastTime;
+    t.time = lastTime;
+    t.frame(0.0f, dt);
+    return t.s.*c.timer;
 }
 
 TEST(ExtremeValues, ALongExpiredTimerNeverWrapsRoundToAFreshOne) {

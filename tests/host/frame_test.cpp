@@ -11,6 +11,7 @@
 
 #include "host/constants.h"
 #include "host/state.h"
+#include "support/train.h"
 
 namespace railcab {
 namespace {
@@ -18,43 +19,30 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-// A train whose stages leave the handles alone: cab live, controller out, ATS-SN in charge (no
-// supervision), running forwards with the doors shut and TASC off.
-PluginState quietTrain() {
-    PluginState s;
-    s.trainServiceNotch = 8;
-    s.trainEmergencyNotch = 9;
-    s.trainPowerNotches = 5;
-    s.CABState = CAB_ON;
-    s.MASTERSWITCHState = MASTERSWITCH_IN;
-    s.TBCState = TBC_ACTIVE;
-    s.trainSystem = SYSTEM_ATS_SN;
-    s.trainReverserPos = 1;
-    s.tascEnabled = 0;
-    return s;
-}
+using test::FrameBuffers;
 
-struct Host {
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};
-
-    Handles frame(PluginState& s, float speed, int32_t time) {
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        return runFrame(s, v, panel.data(), sound.data());
+// A train whose stages leave the handles alone: eight service notches, five power notches and no
+// cancel notch; cab live, controller out, ATS-SN in charge (no supervision), running forwards with
+// the doors shut and TASC off.
+struct QuietTrain : test::Train {
+    QuietTrain() : Train(VehicleSpec{8, 5, 0, 0, 8}) {
+        s.CABState = CAB_ON;
+        s.MASTERSWITCHState = MASTERSWITCH_IN;
+        s.TBCState = TBC_ACTIVE;
+        s.trainSystem = SYSTEM_ATS_SN;
+        s.trainReverserPos = 1;
+        s.tascEnabled = 0;
     }
 };
 
 TEST(FrameCycle, WritesEveryPanelSlotAndLeavesUndrivenSlotsZero) {
-    PluginState s = quietTrain();
-    Host h;
-    h.panel.fill(77);
-    h.frame(s, 0.0f, 100);
+    QuietTrain t;
+    t.panel.fill(77);
+    t.frame();
     for (int i = 0; i < kSlotCount; ++i)
-        EXPECT_NE(h.panel[static_cast<size_t>(i)], 77) << "panel slot " << i;
-    EXPECT_EQ(h.panel[PANEL_COUNTDOWNDISPLAY], 0);
-    EXPECT_EQ(h.panel[PANEL_LAMP_FAILURE], 0);
+        EXPECT_NE(t.panel[static_cast<size_t>(i)], 77) << "panel slot " << i;
+    EXPECT_EQ(t.panel[PANEL_COUNTDOWNDISPLAY], 0);
+    EXPECT_EQ(t.panel[PANEL_LAMP_FAILURE], 0);
 }
 
 TEST(FrameCycle, AgesContinuousSoundsToSilenceAndEverythingElseToUnchanged) {
@@ -89,37 +77,34 @@ TEST(FrameCycle, AgesContinuousSoundsToSilenceAndEverythingElseToUnchanged) {
 }
 
 TEST(FrameCycle, AContinuousSoundStopsOnTheFrameNoStageWritesIt) {
-    PluginState s = quietTrain();
-    Host h;
-    h.sound[SOUND_CLICK] = SOUND_CMD_CONTINUOUS;  // a stage kept it going last frame
-    h.frame(s, 0.0f, 100);
-    EXPECT_EQ(h.sound[SOUND_CLICK], SOUND_CMD_STOP);
-    h.frame(s, 0.0f, 200);
-    EXPECT_EQ(h.sound[SOUND_CLICK], SOUND_CMD_UNCHANGED);
+    QuietTrain t;
+    t.sound[SOUND_CLICK] = SOUND_CMD_CONTINUOUS;  // a stage kept it going last frame
+    t.frame();
+    EXPECT_EQ(t.sound[SOUND_CLICK], SOUND_CMD_STOP);
+    t.frame();
+    EXPECT_EQ(t.sound[SOUND_CLICK], SOUND_CMD_UNCHANGED);
 }
 
 TEST(FrameCycle, StartsFromTheDriversHandlesWithFourthFieldZero) {
-    PluginState s = quietTrain();
-    s.trainPowerNotch = 3;
-    Host h;
-    Handles out = h.frame(s, 10.0f, 100);
+    QuietTrain t;
+    t.s.trainPowerNotch = 3;
+    Handles out = t.frame(10.0f);
     EXPECT_EQ(out.brake, 0);
     EXPECT_EQ(out.power, 3);
     EXPECT_EQ(out.reverser, 1);
     EXPECT_EQ(out.reserved, 0);
-    s.trainBrakeNotch = 2;
-    out = h.frame(s, 10.0f, 200);
+    t.s.trainBrakeNotch = 2;
+    out = t.frame(10.0f);
     EXPECT_EQ(out.brake, 2);
     EXPECT_EQ(out.power, 0) << "power is cut wherever a brake is applied";
     EXPECT_EQ(out.reserved, 0);
 }
 
 TEST(FrameCycle, BrakeFromAStageCutsTheDriversPower) {
-    PluginState s = quietTrain();
-    s.TBCState = TBC_STOW;  // the stowed-controller hold brakes
-    s.trainPowerNotch = 4;
-    Host h;
-    const Handles out = h.frame(s, 0.0f, 100);
+    QuietTrain t;
+    t.s.TBCState = TBC_STOW;  // the stowed-controller hold brakes
+    t.s.trainPowerNotch = 4;
+    const Handles out = t.frame();
     EXPECT_EQ(out.brake, 3);
     EXPECT_EQ(out.power, 0);
 }
@@ -138,35 +123,34 @@ TEST(FrameCycle, FrameIntervalIsTheTimeSinceTheLastFrame) {
         {1000, 900, 501.0f},   // time restarted: dt negative, the counter grows
     };
     for (const Case& c : kCases) {
-        PluginState s = quietTrain();
-        s.lastTime = c.lastTime;
-        s.tascDistance = 500.0f;
-        Host h;
-        h.frame(s, 36.0f, c.time);
-        EXPECT_EQ(s.tascDistance, c.expectedDistance) << "lastTime " << c.lastTime << " time " << c.time;
-        EXPECT_EQ(s.lastTime, c.time);
+        QuietTrain t;
+        t.s.lastTime = c.lastTime;
+        t.s.tascDistance = 500.0f;
+        t.frameAt(c.time, 36.0f);
+        EXPECT_EQ(t.s.tascDistance, c.expectedDistance) << "lastTime " << c.lastTime << " time " << c.time;
+        EXPECT_EQ(t.s.lastTime, c.time);
     }
 }
 
 TEST(FrameCycle, FrameIntervalSaturatesWhenTheClockJumpsAcrossTheWholeRange) {
-    PluginState s = quietTrain();
-    s.lastTime = std::numeric_limits<int32_t>::min();
-    s.ebCountdown = 60000;
-    s.trainSystem = SYSTEM_ATS_SN;
-    Host h;
-    h.frame(s, 0.0f, std::numeric_limits<int32_t>::max());
+    QuietTrain t;
+    t.s.lastTime = std::numeric_limits<int32_t>::min();
+    t.s.ebCountdown = 60000;
+    t.s.trainSystem = SYSTEM_ATS_SN;
+    t.frameAt(std::numeric_limits<int32_t>::max());
     // dt held at INT32_MAX: the vigilance timer, reduced by dt at a stand, stops at the limit.
-    EXPECT_EQ(s.ebCountdown, 60000 - std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(s.lastTime, std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(t.s.ebCountdown, 60000 - std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(t.s.lastTime, std::numeric_limits<int32_t>::max());
 }
 
-Frame frameAt(float speed, int32_t dt) { return Frame{speed, 0, dt, Handles{}, nullptr, nullptr}; }
+/// The distance step's frame: the speed and the interval, and no outputs, which it never touches.
+Frame runningAt(float speed, int32_t dt) { return Frame{speed, 0, dt, Handles{}, nullptr, nullptr}; }
 
 TEST(DistanceIntegration, ThirtySixKmhForATenthOfASecondIsOneMetre) {
     PluginState s;
     s.tascDistance = 250.0f;
     s.atcRemainingSectionLength = 600.0f;
-    integrateDistance(s, frameAt(36.0f, 100));
+    integrateDistance(s, runningAt(36.0f, 100));
     EXPECT_EQ(s.tascDistance, 249.0f);
     EXPECT_EQ(s.atcRemainingSectionLength, 599.0f);
 }
@@ -175,7 +159,7 @@ TEST(DistanceIntegration, RunningBackwardsRaisesBothCounters) {
     PluginState s;
     s.tascDistance = 250.0f;
     s.atcRemainingSectionLength = 600.0f;
-    integrateDistance(s, frameAt(-36.0f, 100));
+    integrateDistance(s, runningAt(-36.0f, 100));
     EXPECT_EQ(s.tascDistance, 251.0f);
     EXPECT_EQ(s.atcRemainingSectionLength, 601.0f);
 }
@@ -192,7 +176,7 @@ TEST(DistanceIntegration, NonFiniteStepLeavesTheCountersAsTheyWere) {
         PluginState s;
         s.tascDistance = 250.0f;
         s.atcRemainingSectionLength = 600.0f;
-        integrateDistance(s, frameAt(c.speed, c.dt));
+        integrateDistance(s, runningAt(c.speed, c.dt));
         EXPECT_EQ(s.tascDistance, 250.0f) << "speed " << c.speed << " dt " << c.dt;
         EXPECT_EQ(s.atcRemainingSectionLength, 600.0f) << "speed " << c.speed << " dt " << c.dt;
     }
@@ -202,7 +186,7 @@ TEST(DistanceIntegration, UsesTheSinglePrecisionStep) {
     // 45.5 km/h over 16 ms: the step is rounded to a float before it is subtracted.
     PluginState s;
     s.tascDistance = 100.0f;
-    integrateDistance(s, frameAt(45.5f, 16));
+    integrateDistance(s, runningAt(45.5f, 16));
     const float step = static_cast<float>((45.5 * 0.00027777778) * 16.0);
     EXPECT_EQ(s.tascDistance, 100.0f - step);
 }
@@ -212,6 +196,14 @@ struct Cue {
     int slot;
     const char* name;
 };
+
+/// The cue flush's frame: every sound slot unchanged unless a test writes one, and no panel, which
+/// the flush never touches.
+Frame cueFrame(FrameBuffers& o, float speed = 0.0f) {
+    Frame f = o.frame(speed, 0, Handles{});
+    f.panel = nullptr;
+    return f;
+}
 
 constexpr Cue kCues[] = {
     {&PluginState::playon, SOUND_ON, "playon"},
@@ -239,14 +231,13 @@ TEST(CueFlush, EachFlagStartsItsSoundOnceAndIsCleared) {
     for (const Cue& c : kCues) {
         PluginState s;
         s.*c.flag = 1;
-        std::array<int32_t, kSlotCount> sound{};
-        sound.fill(SOUND_CMD_UNCHANGED);
-        Frame f{0.0f, 0, 0, Handles{}, nullptr, sound.data()};
+        FrameBuffers o;
+        Frame f = cueFrame(o);
         flushSoundCues(s, f);
         EXPECT_EQ(s.*c.flag, 0) << c.name;
         for (int i = 0; i < kSlotCount; ++i) {
             const int32_t want = i == c.slot ? SOUND_CMD_PLAY_ONCE : SOUND_CMD_UNCHANGED;
-            EXPECT_EQ(sound[static_cast<size_t>(i)], want) << c.name << ", slot " << i;
+            EXPECT_EQ(o.sound[static_cast<size_t>(i)], want) << c.name << ", slot " << i;
         }
     }
 }
@@ -256,24 +247,22 @@ TEST(CueFlush, EveryFlagAtOnceStartsEverySound) {
     for (const Cue& c : kCues)
         s.*c.flag = 1;
     s.PlayDEST1 = 1;
-    std::array<int32_t, kSlotCount> sound{};
-    sound.fill(SOUND_CMD_UNCHANGED);
-    Frame f{0.0f, 0, 0, Handles{}, nullptr, sound.data()};
+    FrameBuffers o;
+    Frame f = cueFrame(o);
     flushSoundCues(s, f);
     for (const Cue& c : kCues)
-        EXPECT_EQ(sound[static_cast<size_t>(c.slot)], SOUND_CMD_PLAY_ONCE) << c.name;
-    EXPECT_EQ(sound[SOUND_DEST1], SOUND_CMD_PLAY_ONCE);
+        EXPECT_EQ(o.sound[static_cast<size_t>(c.slot)], SOUND_CMD_PLAY_ONCE) << c.name;
+    EXPECT_EQ(o.sound[SOUND_DEST1], SOUND_CMD_PLAY_ONCE);
 }
 
 TEST(CueFlush, OverridesWhatAStageWroteIntoTheSameSlot) {
     PluginState s;
     s.playAC_ON = 1;
-    std::array<int32_t, kSlotCount> sound{};
-    sound.fill(SOUND_CMD_UNCHANGED);
-    sound[SOUND_AC_ON] = SOUND_CMD_STOP;
-    Frame f{0.0f, 0, 0, Handles{}, nullptr, sound.data()};
+    FrameBuffers o;
+    Frame f = cueFrame(o);
+    o.sound[SOUND_AC_ON] = SOUND_CMD_STOP;
     flushSoundCues(s, f);
-    EXPECT_EQ(sound[SOUND_AC_ON], SOUND_CMD_PLAY_ONCE);
+    EXPECT_EQ(o.sound[SOUND_AC_ON], SOUND_CMD_PLAY_ONCE);
 }
 
 TEST(CueFlush, DestinationRecordingChosenByRunningAboveOneKmh) {
@@ -288,26 +277,24 @@ TEST(CueFlush, DestinationRecordingChosenByRunningAboveOneKmh) {
     for (const Case& c : kCases) {
         PluginState s;
         s.PlayDEST1 = 1;
-        std::array<int32_t, kSlotCount> sound{};
-        sound.fill(SOUND_CMD_UNCHANGED);
-        Frame f{c.speed, 0, 0, Handles{}, nullptr, sound.data()};
+        FrameBuffers o;
+        Frame f = cueFrame(o, c.speed);
         flushSoundCues(s, f);
         const int other = c.slot == SOUND_DEST1 ? SOUND_DEST1_2 : SOUND_DEST1;
-        EXPECT_EQ(sound[static_cast<size_t>(c.slot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
-        EXPECT_EQ(sound[static_cast<size_t>(other)], SOUND_CMD_UNCHANGED) << "speed " << c.speed;
+        EXPECT_EQ(o.sound[static_cast<size_t>(c.slot)], SOUND_CMD_PLAY_ONCE) << "speed " << c.speed;
+        EXPECT_EQ(o.sound[static_cast<size_t>(other)], SOUND_CMD_UNCHANGED) << "speed " << c.speed;
         EXPECT_EQ(s.PlayDEST1, 0);
     }
 }
 
 TEST(FrameCycle, ACueSetBetweenFramesSoundsInTheNextFrameOnly) {
-    PluginState s = quietTrain();
-    Host h;
-    h.frame(s, 0.0f, 100);
-    s.PlayJOLT = 1;  // as an event leaves it
-    h.frame(s, 0.0f, 200);
-    EXPECT_EQ(h.sound[SOUND_JOLT], SOUND_CMD_PLAY_ONCE);
-    h.frame(s, 0.0f, 300);
-    EXPECT_EQ(h.sound[SOUND_JOLT], SOUND_CMD_UNCHANGED);
+    QuietTrain t;
+    t.frame();
+    t.s.PlayJOLT = 1;  // as an event leaves it
+    t.frame();
+    EXPECT_EQ(t.sound[SOUND_JOLT], SOUND_CMD_PLAY_ONCE);
+    t.frame();
+    EXPECT_EQ(t.sound[SOUND_JOLT], SOUND_CMD_UNCHANGED);
 }
 
 }  // namespace

@@ -3,36 +3,22 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 #include "host/records.h"
 #include "host/state.h"
+#include "support/state_floats.h"  // written at build time from host/state.h
 
 namespace railcab::test {
 
 /// Every float of the state, none of which may ever be NaN.
-inline std::array<float, 21> floatState(const PluginState& s) {
-    return {s.atcRoutePreviousSpeed,
-            s.atcRouteNextSpeed,
-            s.atcRouteAdvanceSpeed,
-            s.atcSignalPreviousSpeed,
-            s.atcSignalNextSpeed,
-            s.atcSignalAdvanceSpeed,
-            s.atcSignalAdvanceTwoSpeed,
-            s.atcPreviousSpeed,
-            s.atcNextSpeed,
-            s.atcAdvanceSpeed,
-            s.atcCurrentSpeed,
-            s.atcTotalSectionLength,
-            s.atcRemainingSectionLength,
-            s.tascDistance,
-            s.tascSpeed,
-            s.Announcetype,
-            s.Destination_AnnounceEnabled,
-            s.AnnounceDestination,
-            s.PlayDestination,
-            s.AtOriginStation,
-            s.AnnounceOrigin};
+inline std::array<float, std::size(kStateFloats)> floatState(const PluginState& s) {
+    std::array<float, std::size(kStateFloats)> floats{};
+    for (size_t i = 0; i < floats.size(); ++i)
+        floats[i] = s.*kStateFloats[i];
+    return floats;
 }
 
 /// One of the four commands a host's sound slot may hold.

@@ -72,9 +72,13 @@ struct FrameBuffers {
     std::array<int32_t, kSlotCount> sound{};
 
     Frame frame(float speed = 0.0f, int32_t dt = 100, Handles h = kForward) {
+        return frameAt(0, speed, dt, h);
+    }
+    /// The same at simulation time `now`, ms, for the stages whose lamps blink by the clock.
+    Frame frameAt(int32_t now, float speed = 0.0f, int32_t dt = 100, Handles h = kForward) {
         panel.fill(0);
         sound.fill(SOUND_CMD_UNCHANGED);
-        return Frame{speed, 0, dt, h, panel.data(), sound.data()};
+        return Frame{speed, now, dt, h, panel.data(), sound.data()};
     }
 };
 
@@ -89,12 +93,17 @@ struct Train {
     Train() = default;
     explicit Train(const VehicleSpec& vehicle) : s(trainWith(vehicle)) {}
 
-    /// One Elapse `dt` ms after the last at `speed` km/h.
+    /// One Elapse `dt` ms after the last at `speed` km/h. The host's clock wraps round at the
+    /// int32 limits.
     Handles frame(float speed = 0.0f, int32_t dt = 100) {
-        time += dt;
+        return frameAt(static_cast<int32_t>(static_cast<uint32_t>(time) + static_cast<uint32_t>(dt)), speed);
+    }
+    /// One Elapse at time `now`, ms, wherever the clock stood: a host that jumps or restarts it.
+    Handles frameAt(int32_t now, float speed = 0.0f) {
+        time = now;
         VehicleState v{};
         v.speed = speed;
-        v.time = time;
+        v.time = now;
         return runFrame(s, v, panel.data(), sound.data());
     }
     /// `n` frames at a steady speed; the last one's handles.
