@@ -1,5 +1,5 @@
 // The `railcab beacon` and `railcab reference` subcommands.
-#include "beacon/commands.h"
+#include "railcab/commands.h"
 
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -8,12 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "beacon/reference.h"
-#include "sim/beacon_fields.h"
+#include "beacons/describe.h"
+#include "beacons/encode.h"
+#include "beacons/kinds.h"
+#include "railcab/reference.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 namespace {
+
+using beacons::BeaconFieldInfo;
+using beacons::BeaconKind;
+using beacons::beaconKinds;
+using beacons::BeaconWord;
+using beacons::describeBeacon;
+using beacons::encodeBeacon;
+using beacons::EncodeResult;
+using beacons::encodeSingleValue;
+using beacons::FieldValue;
+using beacons::parseInt32;
+using beacons::Spelling;
 
 [[noreturn]] void fail(std::ostream& err, const std::string& context, const std::string& message) {
     err << context << ": error: " << message << '\n';
@@ -165,4 +179,4 @@ void addBeaconCommands(CLI::App& app) { addBeaconCommands(app, std::cout, std::c
 
 void addReferenceCommand(CLI::App& app) { addReferenceCommand(app, std::cout, std::cerr); }
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

@@ -9,7 +9,7 @@
 #include "host/constants.h"
 #include "host/records.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 struct SlotMeaning {
     int index;            ///< the PANEL_ or SOUND_ constant
@@ -219,4 +219,4 @@ inline constexpr SpecFieldMeaning kVehicleSpecMeanings[] = {
      "number of cars, compared with the car range of stopping-point beacons"},
 };
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

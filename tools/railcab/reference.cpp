@@ -1,12 +1,14 @@
 // The authors' reference: keys, beacons, signal aspects, panel and sound slots, from the plug-in.
-#include "beacon/reference.h"
+#include "railcab/reference.h"
 
 #include <span>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
-#include "beacon/meanings.h"
+#include "beacons/describe.h"
+#include "beacons/encode.h"
+#include "beacons/kinds.h"
 #include "cab/keys.h"
 #include "host/constants.h"
 #include "host/frame.h"
@@ -14,12 +16,25 @@
 #include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
-#include "sim/beacon_fields.h"
+#include "railcab/meanings.h"
 #include "trackside/beacon.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 namespace {
+
+using beacons::BeaconFieldInfo;
+using beacons::BeaconKind;
+using beacons::beaconKinds;
+using beacons::beaconRole;
+using beacons::BeaconWord;
+using beacons::describeBeacon;
+using beacons::encodeBeacon;
+using beacons::EncodeResult;
+using beacons::FieldValue;
+using beacons::parseInt32;
+using beacons::spelled;
+using beacons::Spelling;
 
 std::string speedText(float v) {
     if (v < 0.0f) return "none";
@@ -224,13 +239,22 @@ std::string commandLine(const Example& e) {
     return text;
 }
 
+/// A TOML text value. (Built by appending: GCC 12 at -O3 takes "..." + std::string for an
+/// overlapping copy, GCC bug 105329.)
+std::string tomlText(std::string_view value) {
+    std::string text(1, '"');
+    text.append(value).push_back('"');
+    return text;
+}
+
 std::string fileLine(const Example& e) {
-    std::string text = "kind = \"" + spelled(e.kind, Spelling::File) + "\"";
+    std::string text("kind = ");
+    text += tomlText(spelled(e.kind, Spelling::File));
     for (const FieldValue& f : e.fields) {
         const std::string& v = std::get<std::string>(f.value);
         const bool word = !parseInt32(v).has_value();
-        text += ", " + spelled(f.name, Spelling::File) + " = " +
-                (word ? "\"" + spelled(v, Spelling::File) + "\"" : v);
+        text += ", ";
+        text += spelled(f.name, Spelling::File) + " = " + (word ? tomlText(spelled(v, Spelling::File)) : v);
     }
     return text;
 }
@@ -424,4 +448,4 @@ std::string renderReference() {
     return out.str();
 }
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

@@ -1,5 +1,5 @@
 // The `railcab beacon` and `railcab reference` command lines, as a user types them.
-#include "beacon/commands.h"
+#include "railcab/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "beacon/reference.h"
+#include "railcab/reference.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 namespace {
 
 struct CommandRun {
@@ -153,4 +153,4 @@ TEST(ReferenceCommand, PrintsOrWritesTheReference) {
 }
 
 }  // namespace
-}  // namespace railcab::tools
+}  // namespace railcab::commands
