@@ -130,8 +130,8 @@ void describeAtcSection(std::ostream& out, int32_t data) {
     out << ". Route speeds: " << speedOrNone(v.start) << " from here, " << speedOrNone(v.end)
         << " from the section's end, " << speedOrNone(v.advance)
         << " from the end of the section after it.\n";
-    out << "The signal speeds move one section on, and the ATC takes the lower of route and signal speed "
-           "in each place, braking the train from the start speed to the end speed over the section";
+    out << "The signal speeds move one section on, and the ATC takes the lower of route and signal speed in "
+           "each place, braking the train from the start speed to the end speed over the section";
     if (v.end < 0.0f) out << " (no end speed: to a stand at the section's end)";
     out << ".\n";
     if (v.start < 0.0f)
@@ -197,9 +197,8 @@ void describeSingle(std::ostream& out, int32_t type, int32_t data) {
                 << ", which neither CCTV screen shows: both are dark.\n";
             break;
         case BEACON_ORIGIN_COUNTDOWN:
-            out << "Only data 0 (origin departure) and 1 (countdown arming) mean anything; this beacon "
-                   "changes "
-                   "nothing.\n";
+            out << "Only data 0 (origin departure) and 1 (countdown arming) mean anything; "
+                   "this beacon changes nothing.\n";
             break;
         case BEACON_POWER_RAIL:
             out << "The train stores rail state " << data

@@ -64,8 +64,8 @@ void addNotes(EncodeResult& result, int32_t type, int32_t data) {
         }
         if (p.maxCars == 0 && p.minCars != 0) {
             result.notes.push_back(
-                "with maximum cars 0 the stopping point applies to every train; the minimum "
-                "is not looked at");
+                "with maximum cars 0 the stopping point applies to every train; "
+                "the minimum is not looked at");
         }
     } else if (type == BEACON_ANNOUNCEMENT) {
         const Announcement a = decodeAnnouncement(data);

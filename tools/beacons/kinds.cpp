@@ -34,8 +34,8 @@ constexpr BeaconWord kRailWords[] = {
 constexpr BeaconWord kAtoWords[] = {
     {"on", 1, "the ATO may drive and start here", "ATO allowed"},
     {"off", 0,
-     "the ATO may not drive here (an engaged ATO applies the emergency brake) and the departure "
-     "countdown is disabled",
+     "the ATO may not drive here (an engaged ATO applies the emergency brake) "
+     "and the departure countdown is disabled",
      "ATO forbidden"},
 };
 

@@ -136,8 +136,8 @@ void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
     decode->add_option("TYPE", args->type, "beacon type")->required();
     decode->add_option("DATA", args->data, "beacon data")->required();
     CLI::Option* carsOpt = decode->add_option("--cars", args->cars,
-                                              "say whether a stopping point applies to a "
-                                              "train of this many cars");
+                                              "say whether a stopping point "
+                                              "applies to a train of this many cars");
     decode->callback([&out, &err, args, carsOpt] {
         const std::string context = "railcab beacon decode";
         const auto whole = [&](const char* what, const std::string& text) {

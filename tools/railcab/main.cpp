@@ -16,10 +16,9 @@ namespace {
 
 void addSimCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::sim::SimCommand>();
-    CLI::App* sim = app.add_subcommand(
-        "sim",
-        "Drive the plug-in along a scenario's route as the host would; write trace.csv, summary.json and "
-        "report.html");
+    CLI::App* sim = app.add_subcommand("sim",
+                                       "Drive the plug-in along a scenario's route as the host would; "
+                                       "write trace.csv, summary.json and report.html");
     sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
     sim->add_option("--plugin", command->plugin,
                     "the plug-in library to load (default: the built librailcab.so)");

@@ -220,8 +220,8 @@ TEST(BeaconEncode, RefusesAStoppingPointBeyondTheLargestData) {
     const EncodeResult r = encodeFields(BEACON_STOPPING_POINT, fields);
     EXPECT_FALSE(r.beacon);
     EXPECT_EQ(r.error,
-              "these fields make data 2147483648, beyond the largest beacon data 2147483647; give fewer "
-              "minimum cars");
+              "these fields make data 2147483648, beyond the largest beacon data 2147483647; "
+              "give fewer minimum cars");
 }
 
 TEST(BeaconEncode, NotesAStoppingPointForNoTrain) {
