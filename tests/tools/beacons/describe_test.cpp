@@ -88,5 +88,32 @@ TEST(BeaconDecode, TellsAnAnnouncementThatTheTrainMakesFromOneItIgnores) {
     }
 }
 
+TEST(BeaconSummary, OneShortLineForTheSimulatorsEventList) {
+    struct Case {
+        int32_t type, data;
+        const char* line;
+    };
+    constexpr Case kCases[] = {
+        {BEACON_STOPPING_POINT, 150, "stopping point in 150 m"},
+        {BEACON_STOPPING_POINT, 6080150, "stopping point in 150 m for 6-8 cars"},
+        {BEACON_ATC_SECTION, 600756555, "ATC section 600 m, 75/65/55 km/h"},
+        {BEACON_ATC_SECTION, 756500, "ATC section open, 75/65/- km/h"},
+        {BEACON_ANNOUNCEMENT, 212000, "station announcement, 12000 ms"},
+        {BEACON_ANNOUNCEMENT, 512000, "no announcement, 12000 ms"},
+        {BEACON_CCTV, CCTV_ON_Surface, "CCTV surface picture"},
+        {BEACON_CCTV, 7, "CCTV picture 7"},
+        {BEACON_ORIGIN_COUNTDOWN, 0, "left the origin station"},
+        {BEACON_ORIGIN_COUNTDOWN, 1, "departure countdown armed"},
+        {BEACON_ORIGIN_COUNTDOWN, 5, "type 2, no effect"},
+        {BEACON_POWER_RAIL, POWERRAIL_OFF, "power rail gap begins"},
+        {BEACON_ATO_PERMISSION, 0, "ATO forbidden"},
+        {BEACON_WHISTLE, 1, "whistle allowed"},
+        {0, 5, "type 0, no effect"},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(summarizeBeacon(c.type, c.data), c.line) << "type " << c.type << " data " << c.data;
+    }
+}
+
 }  // namespace
 }  // namespace railcab::beacons
