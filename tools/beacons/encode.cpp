@@ -54,6 +54,44 @@ std::string article(std::string_view word) {
 
 std::string quoted(std::string_view text) { return '"' + std::string(text) + '"'; }
 
+/// A field's value as a number, or why it is not one the field's digits hold.
+struct FieldNumber {
+    int64_t value = 0;
+    std::string error;
+};
+
+/// The number given for field `f`: a word of the field, a number as typed, or a number; `ref`
+/// names the field in the error.
+FieldNumber fieldNumber(const BeaconFieldInfo& f, const FieldValue& g, const std::string& ref,
+                        Spelling spelling) {
+    int64_t n = 0;
+    if (const auto* text = std::get_if<std::string>(&g.value)) {
+        if (!f.words.empty()) {
+            const BeaconWord* word = nullptr;
+            for (const BeaconWord& w : f.words) {
+                if (spelled(w.name, spelling) == *text) word = &w;
+            }
+            if (word == nullptr)
+                return {0, ref + " must be one of " + wordList(f, spelling) + "; got " + quoted(*text)};
+            n = word->value;
+        } else {
+            const std::optional<int32_t> v = parseInt32(*text);
+            if (!v)
+                return {0, ref + " must be a whole number from " + rangeText(f) + "; got " + quoted(*text)};
+            n = *v;
+        }
+    } else {
+        n = std::get<int64_t>(g.value);
+    }
+    if (n < f.minimum || n > f.maximum) {
+        return {0, ref + " must be " +
+                       (f.words.empty() ? std::string("a whole number")
+                                        : "one of " + wordList(f, spelling) + " or a number") +
+                       " from " + rangeText(f) + "; got " + std::to_string(n)};
+    }
+    return {n, ""};
+}
+
 /// What fits the digits but may not be what the author means.
 void addNotes(EncodeResult& result, int32_t type, int32_t data) {
     if (type == BEACON_STOPPING_POINT) {
@@ -113,35 +151,9 @@ EncodeResult encodeBeacon(const BeaconKind& kind, std::span<const FieldValue> gi
         if (seen[i]) return fail(g.name, ref + " is given twice");
         seen[i] = true;
 
-        int64_t n = 0;
-        if (const auto* text = std::get_if<std::string>(&g.value)) {
-            if (!f.words.empty()) {
-                const BeaconWord* word = nullptr;
-                for (const BeaconWord& w : f.words) {
-                    if (spelled(w.name, spelling) == *text) word = &w;
-                }
-                if (word == nullptr)
-                    return fail(g.name,
-                                ref + " must be one of " + wordList(f, spelling) + "; got " + quoted(*text));
-                n = word->value;
-            } else {
-                const std::optional<int32_t> v = parseInt32(*text);
-                if (!v) {
-                    return fail(g.name, ref + " must be a whole number from " + rangeText(f) + "; got " +
-                                            quoted(*text));
-                }
-                n = *v;
-            }
-        } else {
-            n = std::get<int64_t>(g.value);
-        }
-        if (n < f.minimum || n > f.maximum) {
-            return fail(g.name, ref + " must be " +
-                                    (f.words.empty() ? std::string("a whole number")
-                                                     : "one of " + wordList(f, spelling) + " or a number") +
-                                    " from " + rangeText(f) + "; got " + std::to_string(n));
-        }
-        data += n * f.scale;
+        const FieldNumber n = fieldNumber(f, g, ref, spelling);
+        if (!n.error.empty()) return fail(g.name, n.error);
+        data += n.value * f.scale;
     }
     for (size_t i = 0; i < kind.fields.size(); ++i) {
         if (kind.fields[i].required && !seen[i]) {

@@ -258,7 +258,8 @@ std::string fileLine(const Example& e) {
     return text;
 }
 
-void writeBeacons(std::ostream& out) {
+/// The section's opening and the table of every beacon type with the kinds that place it.
+void writeBeaconTypes(std::ostream& out) {
     out << "## Beacons\n\n"
            "The plug-in reads two fields of a beacon: its type and its data, a signed 32-bit integer whose "
            "decimal digits carry the beacon's values. `railcab beacon encode KIND ...` prints the type and "
@@ -302,7 +303,10 @@ void writeBeacons(std::ostream& out) {
            "Fields are digit groups counted from the right (digit 1 is the last). "
            "A field not given is 0, and nothing is range-checked by the train: `railcab beacon encode` and "
            "`railcab sim` refuse values that do not fit their digits.\n\n";
+}
 
+/// The digit groups of each multi-field kind, and how the train takes their values.
+void writeBeaconFields(std::ostream& out) {
     for (const BeaconKind& k : beaconKinds()) {
         if (k.fields.empty() || k.singleValue()) continue;
         out << "### Type " << k.type << ": " << beaconRole(k.type) << "\n\n"
@@ -337,7 +341,10 @@ void writeBeacons(std::ostream& out) {
                 << "th are ignored.\n\n";
         }
     }
+}
 
+/// Beacons as the command line and a scenario file place them, and two decodings.
+void writeBeaconExamples(std::ostream& out) {
     const Example examples[] = {
         {"stopping-point", {{"min-cars", "6"}, {"max-cars", "8"}, {"distance", "150"}}},
         {"stopping-point", {{"distance", "150"}}},
@@ -371,6 +378,12 @@ void writeBeacons(std::ostream& out) {
         << "A negative data value gives fields of 0 or below, each used as it decodes. "
            "`railcab beacon decode 6 -150` prints:\n\n```\n"
         << describeBeacon(BEACON_STOPPING_POINT, -150) << "```\n\n";
+}
+
+void writeBeacons(std::ostream& out) {
+    writeBeaconTypes(out);
+    writeBeaconFields(out);
+    writeBeaconExamples(out);
 }
 
 void writeAspects(std::ostream& out) {
