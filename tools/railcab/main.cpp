@@ -7,22 +7,18 @@
 #include <iostream>
 #include <string>
 
-#include "beacon/commands.h"
 #include "hostcall/plugin_library.h"
-#include "sim/run.h"
-
-#if defined(RAILCAB_HAVE_REPLAY)
+#include "railcab/commands.h"
 #include "replay/replay.h"
-#endif
+#include "sim/run.h"
 
 namespace {
 
 void addSimCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::sim::SimCommand>();
-    CLI::App* sim = app.add_subcommand(
-        "sim",
-        "Drive the plug-in along a scenario's route as the host would; write trace.csv, summary.json and "
-        "report.html");
+    CLI::App* sim = app.add_subcommand("sim",
+                                       "Drive the plug-in along a scenario's route as the host would; "
+                                       "write trace.csv, summary.json and report.html");
     sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
     sim->add_option("--plugin", command->plugin,
                     "the plug-in library to load (default: the built librailcab.so)");
@@ -39,7 +35,6 @@ void addSimCommand(CLI::App& app) {
     });
 }
 
-#if defined(RAILCAB_HAVE_REPLAY)
 void addReplayCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto plugin = std::make_shared<std::string>();
@@ -66,7 +61,6 @@ void addReplayCommand(CLI::App& app) {
         }
     });
 }
-#endif
 
 }  // namespace
 
@@ -74,11 +68,9 @@ int main(int argc, char** argv) {
     CLI::App app{"railcab: tools for the railcab train-control plug-in"};
     app.require_subcommand(1);
     addSimCommand(app);
-#if defined(RAILCAB_HAVE_REPLAY)
     addReplayCommand(app);
-#endif
-    railcab::tools::addBeaconCommands(app);
-    railcab::tools::addReferenceCommand(app);
+    railcab::commands::addBeaconCommands(app);
+    railcab::commands::addReferenceCommand(app);
     CLI11_PARSE(app, argc, argv);
     return 0;
 }

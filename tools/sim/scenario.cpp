@@ -11,7 +11,7 @@
 
 #include <toml++/toml.h>
 
-#include "sim/beacon_fields.h"
+#include "beacons/encode.h"
 
 namespace railcab::sim {
 
@@ -327,7 +327,7 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
     if (t.has("kind")) {
         const auto kind = t.string("kind", true);
         if (!kind) return;
-        std::vector<tools::FieldValue> fields;
+        std::vector<beacons::FieldValue> fields;
         for (auto&& [key, value] : t.table()) {
             const std::string k(key.str());
             if (k == "at" || k == "kind") continue;
@@ -345,11 +345,11 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
                 return;
             }
         }
-        const tools::EncodeResult encoded = tools::encodeBeacon(*kind, fields, tools::Spelling::File);
+        const beacons::EncodeResult encoded = beacons::encodeBeacon(*kind, fields, beacons::Spelling::File);
         if (!encoded.beacon) {
             // The fault's place: the field at fault, else the kind when it names none, else the beacon.
             const toml::node* n = encoded.field.empty() ? nullptr : t.table().get(encoded.field);
-            const bool unknownKind = tools::findBeaconKind(*kind, tools::Spelling::File) == nullptr;
+            const bool unknownKind = beacons::findBeaconKind(*kind, beacons::Spelling::File) == nullptr;
             t.faults().at(n != nullptr  ? n->source()
                           : unknownKind ? t.table().get("kind")->source()
                                         : t.table().source(),

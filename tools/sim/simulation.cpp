@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "beacons/describe.h"
 #include "cab/doors.h"
 #include "cab/keys.h"
 #include "host/constants.h"
@@ -18,7 +19,6 @@
 #include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
-#include "sim/beacon_fields.h"
 #include "sim/physics.h"
 #include "trackside/beacon.h"
 
@@ -185,7 +185,7 @@ public:
         setBeaconData(shadow_, b);
         rec_.line("beacon " + std::to_string(type) + " " + std::to_string(data));
         log("beacon " + std::to_string(type) + " " + std::to_string(data) + ": " +
-            tools::summarizeBeacon(type, data));
+            beacons::summarizeBeacon(type, data));
     }
 
     Handles frame(float speed, int32_t time, int32_t* panel, int32_t* sound) {

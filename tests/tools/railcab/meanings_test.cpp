@@ -1,11 +1,11 @@
 // Every slot, key and vehicle-spec field the train has is explained to authors, and nothing else is.
-#include "beacon/meanings.h"
+#include "railcab/meanings.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
-namespace railcab::tools {
+namespace railcab::commands {
 namespace {
 
 template <size_t N, size_t M>
@@ -54,4 +54,4 @@ TEST(VehicleSpecMeanings, CoverEveryFieldOfTheRecord) {
 }
 
 }  // namespace
-}  // namespace railcab::tools
+}  // namespace railcab::commands

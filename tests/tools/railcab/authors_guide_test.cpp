@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "beacon/commands.h"
-#include "sim/beacon_fields.h"
+#include "beacons/describe.h"
+#include "railcab/commands.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 namespace {
 
 std::string readFile(const std::string& relative) {
@@ -82,8 +82,9 @@ TEST(AuthorsGuide, DecodeExampleIsWhatTheDecoderPrints) {
     const size_t start = guide.find(prompt);
     ASSERT_NE(start, std::string::npos);
     const size_t end = guide.find("```", start);
-    EXPECT_EQ(guide.substr(start + prompt.size(), end - start - prompt.size()), describeBeacon(7, 400704545));
+    EXPECT_EQ(guide.substr(start + prompt.size(), end - start - prompt.size()),
+              beacons::describeBeacon(7, 400704545));
 }
 
 }  // namespace
-}  // namespace railcab::tools
+}  // namespace railcab::commands

@@ -9,7 +9,7 @@
 #include "host/constants.h"
 #include "host/records.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 struct SlotMeaning {
     int index;            ///< the PANEL_ or SOUND_ constant
@@ -33,44 +33,38 @@ inline constexpr SlotMeaning kPanelMeanings[] = {
      "1 while ATC brakes the train for overspeed, or holds the service brake against the train rolling back "
      "where the ATC speed is 0"},
     {PANEL_LAMP_ATC_EMG, "ATC emergency lamp",
-     "1 while ATC holds the emergency brake because it has no start speed (before the first route beacon, or "
-     "under aspect 101)"},
+     "1 while ATC holds the emergency brake because it has no start "
+     "speed (before the first route beacon, or under aspect 101)"},
     {PANEL_LAMP_TASC_POWER, "TASC power lamp", "1 while TASC is switched on"},
     {PANEL_LAMP_TASC_PATTERN, "TASC pattern lamp",
      "1 while TASC is switched on and follows the stopping pattern of a stopping-point beacon"},
     {PANEL_LAMP_TASC_SRV, "TASC brake lamp", "1 on frames on which TASC demands a brake"},
     {PANEL_LAMP_ATO, "ATO lamp",
-     "0 ATO off; 1 white: accelerating; 4 blue: cruising; 3 orange: engaged but not powering (doors open, a "
-     "brake applied, reverser not forward, TASC holding, or idle); 2 red: emergency brake (not under ATC, "
-     "ATO "
-     "not permitted, or no ATC start speed)"},
+     "0 ATO off; 1 white: accelerating; 4 blue: cruising; "
+     "3 orange: engaged but not powering (doors open, a brake applied, reverser not forward, TASC holding, "
+     "or idle); 2 red: emergency brake (not under ATC, ATO not permitted, or no ATC start speed)"},
     {PANEL_LAMP_ATC_SPEED, "ATC speed display",
-     "the ATC advance speed in whole km/h, -1 when none is given; 0 while ATC holds an emergency or "
-     "roll-back "
-     "brake, and while ATC is not in charge"},
+     "the ATC advance speed in whole km/h, -1 when none is given; "
+     "0 while ATC holds an emergency or roll-back brake, and while ATC is not in charge"},
     {PANEL_LAMP_EB, "EB (vigilance) lamp",
      "1 while the vigilance alarm sounds: cab on, ATO off, train standing and no handle touched for 60 s"},
     {PANEL_LAMP_ATC_P, "ATC stop lamp",
      "1 under ATC while the section has a start speed above 0 but no end speed: the train is braked to a "
-     "stand "
-     "at the section's end"},
+     "stand at the section's end"},
     {PANEL_LAMP_ATC_ADVANCE, "ATC advance lamp",
      "1 under ATC while a lower speed (or 0) lies ahead and the section has an end speed"},
     {PANEL_DISPLAY_SYSTEM, "system display", "the system in charge: 1 none, 2 ATS-SN, 4 ATC"},
     {PANEL_DISPLAY_TASC, "TASC display", "2 while TASC is switched on, else 1"},
     {PANEL_DISPLAY_ATO, "ATO display",
-     "1 white: ATO off; 2 red: engaged under ATC with the ATO permitted; 3 orange: engaged but not under ATC "
-     "or "
-     "not permitted"},
+     "1 white: ATO off; 2 red: engaged under ATC with the ATO permitted; "
+     "3 orange: engaged but not under ATC or not permitted"},
     {PANEL_DISPLAY_ATC_MODE, "ATC mode display", "always 0"},
     {PANEL_LAMP_BUREEKI, "brake lamp",
      "1 while a service brake at or above the cancel notch is returned (the emergency notch does not light "
-     "it); "
-     "with cancel notch 2 also brake notch 1 with the reverser out of neutral"},
+     "it); with cancel notch 2 also brake notch 1 with the reverser out of neutral"},
     {PANEL_LAMP_RIKKOU, "powering lamp",
-     "1 while power is returned with no brake and the reverser out of neutral; with cancel notch 2 also "
-     "brake "
-     "notch 1 with the reverser out of neutral"},
+     "1 while power is returned with no brake and the reverser out of neutral; "
+     "with cancel notch 2 also brake notch 1 with the reverser out of neutral"},
     {PANEL_LAMP_RADIO, "radio lamp",
      "blinks (600 ms on, 600 ms off) during a radio message, with the cab on"},
     {PANEL_LAMP_PA, "PA lamp",
@@ -118,14 +112,12 @@ inline constexpr SlotMeaning kSoundMeanings[] = {
      "1 when the mode selector moves between Cab on and ATC, switching ATC on or off"},
     {SOUND_UP, "ATC speed up", "1 when new ATC speeds raise the ATC speed (driving by hand under ATC)"},
     {SOUND_DOWN, "ATC speed down",
-     "1 when new ATC speeds leave the ATC speed above the advance speed, a lower speed ahead (driving by "
-     "hand "
-     "under ATC)"},
+     "1 when new ATC speeds leave the ATC speed above the advance speed, "
+     "a lower speed ahead (driving by hand under ATC)"},
     {SOUND_CLICK, "click", "never started by the train"},
     {SOUND_CLICKONCE, "ATO click",
-     "1 when the ATO, ATC or TASC changes brake or power while the ATO is engaged, and on the first ATO "
-     "start "
-     "button"},
+     "1 when the ATO, ATC or TASC changes brake or power while the ATO is engaged, "
+     "and on the first ATO start button"},
     {SOUND_OVERSPEED, "ATC overspeed", "1 when ATC starts braking for overspeed with the ATO off"},
     {SOUND_WHISTLE, "whistle", "1 when the horn is blown where a whistle beacon permits it"},
     {SOUND_DEPART, "departure", "1 under ATC when the departure countdown enters its last 5 s"},
@@ -140,8 +132,8 @@ inline constexpr SlotMeaning kSoundMeanings[] = {
     {SOUND_JOLT, "ATO start released",
      "1 when the start buttons are released before the ATO start completes"},
     {SOUND_TWIST, "controller twist",
-     "1 when the controller key makes the controller active, or stows it with power off and the brake beyond "
-     "notch 2"},
+     "1 when the controller key makes the controller active, "
+     "or stows it with power off and the brake beyond notch 2"},
     {SOUND_DROP, "controller drop",
      "1 when the controller is stowed otherwise: by its key, by keys 2, 5 or 6, or by the doors opening"},
     {SOUND_AC_LOOP, "air conditioning running", "0 (continuous) while the air conditioning runs"},
@@ -170,8 +162,8 @@ struct KeyMeaning {
 inline constexpr KeyMeaning kKeyMeanings[] = {
     {KEY_CONTROLLER, "traction/brake controller key",
      "Makes the controller active (only with the ATO off and the driver's brake beyond notch 2) or stows it. "
-     "While it is stowed and the ATO is off the train is held: brake notch 3 at a stand, the emergency brake "
-     "above 0.5 km/h. Restarts the vigilance timer when it changes the controller."},
+     "While it is stowed and the ATO is off the train is held: brake notch 3 at a stand, the emergency "
+     "brake above 0.5 km/h. Restarts the vigilance timer when it changes the controller."},
     {KEY_MASTER_SWITCH, "master switch",
      "Puts the master switch in; takes it out only with the cab off. Stows an active controller."},
     {KEY_MODE_DOWN, "mode selector down",
@@ -184,18 +176,17 @@ inline constexpr KeyMeaning kKeyMeanings[] = {
      "silenced, and announcement beacons that start automatic announcements are dropped."},
     {KEY_ATO_START_1, "first ATO start button",
      "Arms the ATO start, when the ATO is engaged and idle, the doors are closed, the ATO is permitted and "
-     "the "
-     "ATC advance speed is above 15 km/h."},
+     "the ATC advance speed is above 15 km/h."},
     {KEY_AC_SWITCH, "air-conditioning switch",
-     "Switches the air conditioning on or off; it runs only with the cab on, after a power-up of about 9.4 "
-     "s."},
+     "Switches the air conditioning on or off; "
+     "it runs only with the cab on, after a power-up of about 9.4 s."},
     {KEY_CAB_LIGHT, "cab light switch",
      "Switches the cab light on or off; with the cab off the light is on whatever the switch."},
     {KEY_ATO_START_2, "second ATO start button",
-     "After the first button, starts the departure: while a button is held the ATO powers, and 5 s later the "
-     "start completes and the ATO drives on by itself (TASC is switched on again). Releasing the buttons "
-     "before that returns the ATO to idle. Starts the destination announcement when more than 5 s of the "
-     "departure countdown remain."},
+     "After the first button, starts the departure: while a button is held the ATO powers, and 5 s later "
+     "the start completes and the ATO drives on by itself (TASC is switched on again). "
+     "Releasing the buttons before that returns the ATO to idle. "
+     "Starts the destination announcement when more than 5 s of the departure countdown remain."},
 };
 
 struct SpecFieldMeaning {
@@ -206,17 +197,16 @@ struct SpecFieldMeaning {
 
 inline constexpr SpecFieldMeaning kVehicleSpecMeanings[] = {
     {offsetof(VehicleSpec, brakeNotches), "brakeNotches",
-     "highest service brake notch; the emergency notch is this + 1. ATC and TASC brake up to it, the "
-     "emergency holds use the notch above it"},
+     "highest service brake notch; the emergency notch is this + 1. "
+     "ATC and TASC brake up to it, the emergency holds use the notch above it"},
     {offsetof(VehicleSpec, powerNotches), "powerNotches",
      "highest power notch, the most the ATO ever applies"},
     {offsetof(VehicleSpec, cancelNotch), "cancelNotch",
-     "lowest brake notch that ATC and TASC apply, and the notch from which the brake lamp lights; a value of "
-     "2 "
-     "also makes brake notch 1 light the brake and powering lamps"},
+     "lowest brake notch that ATC and TASC apply, and the notch from which the brake lamp lights; "
+     "a value of 2 also makes brake notch 1 light the brake and powering lamps"},
     {offsetof(VehicleSpec, mediumNotch), "mediumNotch", "not read"},
     {offsetof(VehicleSpec, cars), "cars",
      "number of cars, compared with the car range of stopping-point beacons"},
 };
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

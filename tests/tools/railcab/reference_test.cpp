@@ -1,5 +1,5 @@
 // The authors' reference: kept in step with the plug-in, and built from its own tables.
-#include "beacon/reference.h"
+#include "railcab/reference.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 namespace {
 
 bool contains(const std::string& text, const std::string& part) {
@@ -77,4 +77,4 @@ TEST(Reference, WhatItSaysOfAStartUnderAtsSnHolds) {
 }
 
 }  // namespace
-}  // namespace railcab::tools
+}  // namespace railcab::commands

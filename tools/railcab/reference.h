@@ -3,10 +3,10 @@
 
 #include <string>
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 /// docs/reference.md as the plug-in now stands: every table comes from the plug-in's own
 /// constants and tables, or from running its key handling.
 std::string renderReference();
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

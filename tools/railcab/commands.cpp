@@ -1,5 +1,5 @@
 // The `railcab beacon` and `railcab reference` subcommands.
-#include "beacon/commands.h"
+#include "railcab/commands.h"
 
 #include <CLI/CLI.hpp>
 #include <fstream>
@@ -8,12 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "beacon/reference.h"
-#include "sim/beacon_fields.h"
+#include "beacons/describe.h"
+#include "beacons/encode.h"
+#include "beacons/kinds.h"
+#include "railcab/reference.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 namespace {
+
+using beacons::BeaconFieldInfo;
+using beacons::BeaconKind;
+using beacons::beaconKinds;
+using beacons::BeaconWord;
+using beacons::describeBeacon;
+using beacons::encodeBeacon;
+using beacons::EncodeResult;
+using beacons::encodeSingleValue;
+using beacons::FieldValue;
+using beacons::parseInt32;
+using beacons::Spelling;
 
 [[noreturn]] void fail(std::ostream& err, const std::string& context, const std::string& message) {
     err << context << ": error: " << message << '\n';
@@ -122,8 +136,8 @@ void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
     decode->add_option("TYPE", args->type, "beacon type")->required();
     decode->add_option("DATA", args->data, "beacon data")->required();
     CLI::Option* carsOpt = decode->add_option("--cars", args->cars,
-                                              "say whether a stopping point applies to a "
-                                              "train of this many cars");
+                                              "say whether a stopping point "
+                                              "applies to a train of this many cars");
     decode->callback([&out, &err, args, carsOpt] {
         const std::string context = "railcab beacon decode";
         const auto whole = [&](const char* what, const std::string& text) {
@@ -165,4 +179,4 @@ void addBeaconCommands(CLI::App& app) { addBeaconCommands(app, std::cout, std::c
 
 void addReferenceCommand(CLI::App& app) { addReferenceCommand(app, std::cout, std::cerr); }
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

@@ -7,7 +7,7 @@ namespace CLI {
 class App;
 }
 
-namespace railcab::tools {
+namespace railcab::commands {
 
 /// Adds `beacon encode` and `beacon decode` to the command line.
 void addBeaconCommands(CLI::App& app);
@@ -20,4 +20,4 @@ void addReferenceCommand(CLI::App& app);
 void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err);
 void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err);
 
-}  // namespace railcab::tools
+}  // namespace railcab::commands

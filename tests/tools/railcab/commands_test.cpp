@@ -1,5 +1,5 @@
 // The `railcab beacon` and `railcab reference` command lines, as a user types them.
-#include "beacon/commands.h"
+#include "railcab/commands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "beacon/reference.h"
+#include "railcab/reference.h"
 
-namespace railcab::tools {
+namespace railcab::commands {
 namespace {
 
 struct CommandRun {
@@ -80,20 +80,18 @@ TEST(BeaconCommand, BadInputGetsAClearErrorAndAFailingExit) {
     const Case kCases[] = {
         {{"beacon", "encode", "atc-section", "--length", "1000", "--start", "75"},
          "railcab beacon encode atc-section: error: --length (section length) must be a whole number from 0 "
-         "to 999 "
-         "m; got 1000\n"},
+         "to 999 m; got 1000\n"},
         {{"beacon", "encode", "stopping-point", "--distance", "150m"},
-         "railcab beacon encode stopping-point: error: --distance (distance to the stopping point) must be a "
-         "whole "
-         "number from 0 to 9999 m; got \"150m\"\n"},
+         "railcab beacon encode stopping-point: error: --distance (distance to the stopping point) must be "
+         "a whole number from 0 to 9999 m; got \"150m\"\n"},
         {{"beacon", "encode", "stopping-point", "--distance", "4294967446"}, "got \"4294967446\"\n"},
         {{"beacon", "encode", "announcement", "--announcement", "2", "--length", "12000"},
          "railcab beacon encode announcement: error: --announcement (announcement kind) must be one of "
          "automatic, station, radio, automatic-ending-destinations; got \"2\"\n"},
         {{"beacon", "encode", "power-rail", "live"}, "must be one of on, off; got \"live\"\n"},
         {{"beacon", "decode", "7", "12abc"},
-         "railcab beacon decode: error: DATA must be a whole number from -2147483648 to 2147483647; got "
-         "\"12abc\"\n"},
+         "railcab beacon decode: error: "
+         "DATA must be a whole number from -2147483648 to 2147483647; got \"12abc\"\n"},
         {{"beacon", "decode", "7", "2147483648"}, "got \"2147483648\"\n"},
         {{"beacon", "decode", "seven", "1"}, "TYPE must be a whole number"},
         {{"beacon", "decode", "6", "150", "--cars", "8.5"}, "--cars must be a whole number"},
@@ -101,9 +99,9 @@ TEST(BeaconCommand, BadInputGetsAClearErrorAndAFailingExit) {
         {{"beacon", "encode", "stopping-point"}, "--distance is required"},
         {{"beacon", "encode", "atc-section", "--length", "5", "--start", "5", "--speed", "5"}, "--speed"},
         {{"beacon", "encode", "tunnel"},
-         "railcab beacon encode: error: no beacon kind \"tunnel\"; the beacon kinds are stopping-point, "
-         "atc-section, announcement, cctv, origin-departure, countdown-arming, power-rail, ato-permission, "
-         "whistle\n"},
+         "railcab beacon encode: error: no beacon kind \"tunnel\"; "
+         "the beacon kinds are stopping-point, atc-section, announcement, cctv, origin-departure, "
+         "countdown-arming, power-rail, ato-permission, whistle\n"},
         {{"beacon", "encode"}, "railcab beacon encode: error: name a beacon kind: stopping-point, "},
         {{"beacon", "decode", "7"}, "DATA is required"},
         {{"beacon", "decode", "7", "1", "2"}, "2"},
@@ -153,4 +151,4 @@ TEST(ReferenceCommand, PrintsOrWritesTheReference) {
 }
 
 }  // namespace
-}  // namespace railcab::tools
+}  // namespace railcab::commands

@@ -1,6 +1,6 @@
-// Beacon data from named fields as the command line gives them, and back, checked against the
-// train's own decoding.
-#include "sim/beacon_fields.h"
+// Beacon data from named fields, as the command line and scenario files give them, checked against
+// the train's own decoding; fields that do not fit are refused with the field named.
+#include "beacons/encode.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "beacons/kinds.h"
 #include "host/constants.h"
-#include "host/state.h"
 #include "trackside/beacon.h"
 
-namespace railcab::tools {
+namespace railcab::beacons {
 namespace {
 
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
@@ -54,6 +54,13 @@ EncodeResult encodeFields(int32_t type, std::span<const FieldValue> given) {
     return encodeBeacon(kindOf(type), given, Spelling::CommandLine);
 }
 
+/// A beacon of a kind as a scenario file names it and its fields.
+Beacon encodeFromFile(const char* kind, std::vector<FieldValue> fields) {
+    const EncodeResult r = encodeBeacon(kind, fields, Spelling::File);
+    EXPECT_TRUE(r.beacon.has_value()) << kind << ": " << r.error;
+    return r.beacon.value_or(Beacon{-1, -1});
+}
+
 TEST(BeaconFields, EachFieldSitsWhereTheTrainReadsIt) {
     // A field at its largest value, all others 0, decodes to exactly that field: the layout table
     // and the train's decoders agree on every digit group.
@@ -85,11 +92,14 @@ constexpr RoundTrip kRoundTrips[] = {
     {BEACON_STOPPING_POINT, {12, 0, 150}, 12000150},
     {BEACON_STOPPING_POINT, {2147, 0, 0}, 2147000000},
     {BEACON_STOPPING_POINT, {2147, 48, 3647}, kMax},  // the largest data value there is
+    {BEACON_STOPPING_POINT, {2146, 99, 9999}, 2146999999},
     {BEACON_ATC_SECTION, {0, 0, 0, 0}, 0},
     {BEACON_ATC_SECTION, {500, 75, 65, 55}, 500756555},
     {BEACON_ATC_SECTION, {0, 75, 65, 0}, 756500},
     {BEACON_ATC_SECTION, {999, 99, 99, 99}, 999999999},
     {BEACON_ATC_SECTION, {1, 0, 0, 1}, 1000001},
+    {BEACON_ATC_SECTION, {600, 75, 65, 55}, 600756555},
+    {BEACON_ATC_SECTION, {1, 0, 99, 1}, 1009901},
     {BEACON_ANNOUNCEMENT, {ANNOUNCE_STATION, 12000}, 212000},
     {BEACON_ANNOUNCEMENT, {ANNOUNCE_AUTOMATIC, 5000}, 105000},
     {BEACON_ANNOUNCEMENT, {ANNOUNCE_RADIO, 0}, 300000},
@@ -159,6 +169,50 @@ TEST(BeaconEncode, RefusesValuesTheirDigitsCannotHold) {
     }
 }
 
+struct BadFileCase {
+    const char* kind;
+    std::vector<FieldValue> fields;
+    const char* field;    // named in the error
+    const char* message;  // part of the error
+};
+
+TEST(BeaconEncode, RefusesWhatDoesNotFitNamingTheField) {
+    const BadFileCase cases[] = {
+        {"atc_section",
+         {{"length", 1000}, {"start", 75}},
+         "length",
+         "length (section length) must be a whole number from 0 to 999 m; got 1000"},
+        {"atc_section",
+         {{"length", 500}, {"start", -1}},
+         "start",
+         "must be a whole number from 0 to 99 km/h; got -1"},
+        {"atc_section", {{"length", 500}}, "", "needs the field start (start route speed)"},
+        {"atc_section",
+         {{"length", 500}, {"start", 60}, {"speed", 3}},
+         "speed",
+         "has no field speed; its fields are length, start, end, advance"},
+        {"announcement",
+         {{"announcement", std::string("shout")}, {"length", 1}},
+         "announcement",
+         "one of automatic"},
+        {"stopping_point",
+         {{"distance", 483647}, {"min_cars", 0}, {"max_cars", 0}},
+         "distance",
+         "must be a whole number from 0 to 9999 m; got 483647"},
+        {"stopping_point",
+         {{"distance", 9999}, {"min_cars", 2147}, {"max_cars", 99}},
+         "min_cars",
+         "beyond the largest beacon data 2147483647"},
+        {"signal", {}, "", "unknown beacon kind 'signal'"},
+    };
+    for (const BadFileCase& c : cases) {
+        const EncodeResult r = encodeBeacon(c.kind, c.fields, Spelling::File);
+        EXPECT_FALSE(r.beacon.has_value()) << c.kind << " " << c.message;
+        EXPECT_EQ(r.field, c.field) << c.message;
+        EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+    }
+}
+
 TEST(BeaconEncode, RefusesAStoppingPointBeyondTheLargestData) {
     const std::vector<FieldValue> fields{{"min-cars", std::string("2147")},
                                          {"max-cars", std::string("48")},
@@ -166,8 +220,8 @@ TEST(BeaconEncode, RefusesAStoppingPointBeyondTheLargestData) {
     const EncodeResult r = encodeFields(BEACON_STOPPING_POINT, fields);
     EXPECT_FALSE(r.beacon);
     EXPECT_EQ(r.error,
-              "these fields make data 2147483648, beyond the largest beacon data 2147483647; give fewer "
-              "minimum cars");
+              "these fields make data 2147483648, beyond the largest beacon data 2147483647; "
+              "give fewer minimum cars");
 }
 
 TEST(BeaconEncode, NotesAStoppingPointForNoTrain) {
@@ -208,12 +262,51 @@ TEST(BeaconEncode, SingleValueKindsGiveTheDataTheTrainCompares) {
     }
 }
 
+TEST(BeaconEncode, FilesGiveAnnouncementKindsAndSingleValuesByName) {
+    const Beacon station =
+        encodeFromFile("announcement", {{"announcement", std::string("station")}, {"length", 12000}});
+    EXPECT_EQ(station.data, 212000);
+    EXPECT_EQ(decodeAnnouncement(station.data).kind, ANNOUNCE_STATION);
+    EXPECT_EQ(encodeFromFile("announcement", {{"announcement", std::string("automatic_ending_destinations")},
+                                              {"length", 5000}})
+                  .data,
+              405000);
+    EXPECT_EQ(encodeFromFile("power_rail", {{"rail", 0}}).type, BEACON_POWER_RAIL);
+    EXPECT_EQ(encodeFromFile("power_rail", {{"rail", std::string("off")}}).data, POWERRAIL_OFF);
+    EXPECT_EQ(encodeFromFile("countdown_arming", {}).data, 1);
+    EXPECT_EQ(encodeFromFile("origin_departure", {}).data, 0);
+    EXPECT_EQ(encodeFromFile("cctv", {{"picture", std::string("surface")}}).data, CCTV_ON_Surface);
+}
+
 TEST(BeaconEncode, NamesTheValuesASingleValueKindTakes) {
     const BeaconKind& cctv = *findBeaconKind("cctv", Spelling::CommandLine);
     EXPECT_EQ(encodeSingleValue(cctv, "2").error,
               "the picture of a cctv beacon must be one of off, tube, surface; got \"2\"");
     const BeaconKind& origin = *findBeaconKind("origin-departure", Spelling::CommandLine);
     EXPECT_EQ(encodeSingleValue(origin, "x").error, "origin-departure takes no value; got \"x\"");
+}
+
+TEST(BeaconEncode, FilesWriteTheCommandLineNamesWithUnderscores) {
+    // Every kind, field and word of the command line, spelled with underscores, places the same
+    // beacon from a scenario file; the hyphen spelling is not taken there.
+    for (const BeaconKind& k : beaconKinds()) {
+        std::vector<FieldValue> cli;
+        std::vector<FieldValue> file;
+        for (const BeaconFieldInfo& f : k.fields) {
+            const std::string cliValue =
+                f.words.empty() ? std::to_string(f.maximum / 2) : std::string(f.words.back().name);
+            cli.push_back({std::string(f.name), cliValue});
+            file.push_back({spelled(f.name, Spelling::File), spelled(cliValue, Spelling::File)});
+        }
+        const EncodeResult a = encodeBeacon(k.name, cli, Spelling::CommandLine);
+        const EncodeResult b = encodeBeacon(spelled(k.name, Spelling::File), file, Spelling::File);
+        ASSERT_TRUE(a.beacon && b.beacon) << k.name << ": " << a.error << b.error;
+        EXPECT_EQ(a.beacon->type, b.beacon->type) << k.name;
+        EXPECT_EQ(a.beacon->data, b.beacon->data) << k.name;
+        if (k.name.find('-') != std::string_view::npos) {
+            EXPECT_FALSE(encodeBeacon(k.name, file, Spelling::File).beacon) << k.name;
+        }
+    }
 }
 
 TEST(ParseInt32, TakesPlainDecimalsOnly) {
@@ -249,76 +342,5 @@ TEST(ParseInt32, TakesPlainDecimalsOnly) {
     }
 }
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-TEST(BeaconDecode, ShowsNegativeAndOversizedDataAsTheTrainDecodesIt) {
-    struct Case {
-        int32_t type, data;
-        const char* line;
-    };
-    constexpr Case kCases[] = {
-        {BEACON_STOPPING_POINT, -150, "distance to the stopping point  -150 m"},
-        {BEACON_STOPPING_POINT, -150, "maximum cars                    0 cars  (any train)"},
-        {BEACON_STOPPING_POINT, kMax, "minimum cars                    2147 cars"},
-        {BEACON_STOPPING_POINT, kMax, "distance to the stopping point  3647 m"},
-        {BEACON_STOPPING_POINT, kMin, "minimum cars                    -2147 cars"},
-        {BEACON_STOPPING_POINT, kMin, "maximum cars                    -48 cars"},
-        {BEACON_ATC_SECTION, 1500756555, "section length       500 m"},
-        {BEACON_ATC_SECTION, 1500756555, "The digit before the section length (1) is ignored."},
-        {BEACON_ATC_SECTION, kMax, "section length       147 m"},
-        {BEACON_ATC_SECTION, kMin,
-         "section length       -147 m  (negative: the section's end counts as already passed)"},
-        {BEACON_ATC_SECTION, kMin, "advance route speed  -48 km/h  (below 0: no speed)"},
-        {BEACON_ATC_SECTION, 0, "section length       0 m  (no end in reach: 1000000000 m)"},
-        {BEACON_ATC_SECTION, 0, "end route speed      0 km/h  (none given, taken as -1)"},
-        {BEACON_ANNOUNCEMENT, -212000, "announcement kind    -2  (no announcement of this kind)"},
-        {BEACON_ANNOUNCEMENT, 1105000, "The digits before the kind (1) are ignored."},
-        {BEACON_ANNOUNCEMENT, 1105000, "announcement kind    1  (automatic announcement)"},
-        {BEACON_CCTV, -1, "neither CCTV screen shows"},
-        {BEACON_ORIGIN_COUNTDOWN, 2, "changes nothing"},
-        {0, 5, "The train ignores beacons of this type."},
-        {-1, 5, "The train ignores beacons of this type."},
-        {10, kMin, "The train ignores beacons of this type."},
-    };
-    for (const Case& c : kCases) {
-        const std::string text = describeBeacon(c.type, c.data);
-        EXPECT_TRUE(contains(text, c.line)) << "type " << c.type << " data " << c.data << ":\n" << text;
-    }
-}
-
-TEST(BeaconDecode, SaysWhichTrainsAStoppingPointArmsAsTheTrainDecides) {
-    // Every verdict of the decoder agrees with what the train does when it passes the beacon.
-    constexpr int32_t kData[] = {6080150, 150, 12000150, 9080150, -150, -6080150, kMax, kMin};
-    for (const int32_t data : kData) {
-        for (int32_t cars = 0; cars <= 12; ++cars) {
-            PluginState s;
-            s.trainCars = cars;
-            setBeaconData(s, BeaconData{BEACON_STOPPING_POINT, 0, 0.0f, data});
-            const bool armed = s.tascState == TASC_PATTERN;
-            const std::string text = describeBeacon(BEACON_STOPPING_POINT, data, cars);
-            const bool said = contains(text, "cars takes it");
-            EXPECT_EQ(said, armed) << "data " << data << " cars " << cars << ":\n" << text;
-            if (armed) {
-                EXPECT_TRUE(
-                    contains(text, "TASC takes " + std::to_string(static_cast<int32_t>(s.tascDistance))));
-            }
-        }
-    }
-}
-
-TEST(BeaconDecode, TellsAnAnnouncementThatTheTrainMakesFromOneItIgnores) {
-    constexpr int32_t kData[] = {105000, 212000, 300000, 405000, 512000, 5000, -105000, -212000, 1105000};
-    for (const int32_t data : kData) {
-        PluginState s;
-        setBeaconData(s, BeaconData{BEACON_ANNOUNCEMENT, 0, 0.0f, data});
-        const bool acted =
-            s.PAState != PA_OFF || s.PA_StationState != PA_Station_Disabled || s.RadioState != RADIO_STANDBY;
-        const std::string text = describeBeacon(BEACON_ANNOUNCEMENT, data);
-        EXPECT_EQ(!contains(text, "No announcement"), acted) << "data " << data << ":\n" << text;
-    }
-}
-
 }  // namespace
-}  // namespace railcab::tools
+}  // namespace railcab::beacons
