@@ -22,9 +22,10 @@
 // the line:
 //     line 7: brake needs 1 field, got 2
 //
-// Every speed written reads back to the same float, bit for bit, -0.0, denormals and the largest
-// float included, with one exception the words cannot carry: every NaN is written `nan` and reads
-// back as the quiet NaN.
+// When written, the Elapse calls of a run at one speed whose clock steps evenly share one
+// `frames` line. Every speed written reads back to the same float, bit for bit, -0.0, denormals
+// and the largest float included, with one exception the words cannot carry: every NaN is
+// written `nan` and reads back as the quiet NaN.
 #pragma once
 
 #include <cstdint>

@@ -5,9 +5,12 @@
 // Output, one line per Elapse call, no floating-point value anywhere:
 //     frame <n> time <t> handles <brake> <power> <reverser> <fourth> panel <slot>=<value>... sound
 //     <slot>=<value>...
-// `n` counts frames from 1; the panel list has every non-zero slot and the sound list every slot
-// that is not 2 (leave unchanged), both in slot order. As a host does, the driver keeps both
-// arrays between frames, starting from all 0.
+// for example
+//     frame 3 time 1200 handles 3 0 1 0 panel 21=1 23=1 99=1 sound 1=0 20=0
+// `n` counts frames from 1; the handles are the returned brake, power, reverser and fourth field;
+// the panel list has every non-zero slot and the sound list every slot that is not 2 (leave
+// unchanged), both in slot order. As a host does, the driver keeps both arrays between frames,
+// starting from all 0 (so the first frame silences every sound slot: 0=-10000 1=-10000 ...).
 #pragma once
 
 #include <iosfwd>
