@@ -216,83 +216,67 @@ private:
     const uint8_t* end_;
 };
 
+/// The next operation; `clock` is the host's clock at the last frame, and moves with the frames.
+/// (A braced list is evaluated left to right, so the arguments are read in their order.)
+Step decodeStep(Reader& r, int32_t& clock) {
+    switch (r.byte() % OP_COUNT) {
+        case OP_SPEC:
+            return calls::Call{
+                calls::Spec{{r.integer(), r.integer(), r.integer(), r.integer(), r.integer()}}};
+        case OP_INIT:
+            return calls::Call{calls::Init{r.integer()}};
+        case OP_POWER:
+            return calls::Call{calls::Power{r.integer()}};
+        case OP_BRAKE:
+            return calls::Call{calls::Brake{r.integer()}};
+        case OP_REVERSER:
+            return calls::Call{calls::Reverser{r.integer()}};
+        case OP_KEYDOWN:
+            return calls::Call{calls::KeyDown{r.integer()}};
+        case OP_KEYUP:
+            return calls::Call{calls::KeyUp{r.integer()}};
+        case OP_HORN:
+            return calls::Call{calls::Horn{r.integer()}};
+        case OP_DOOROPEN:
+            return calls::Call{calls::DoorOpen{}};
+        case OP_DOORCLOSE:
+            return calls::Call{calls::DoorClose{}};
+        case OP_SIGNAL:
+            return calls::Call{calls::Signal{r.integer()}};
+        case OP_BEACON: {
+            const int32_t type = r.integer();
+            r.integer();  // the signal field
+            r.integer();  // the distance field
+            return calls::Call{calls::Beacon{type, r.integer()}};
+        }
+        case OP_FRAME: {
+            const float speed = r.speed();
+            clock = r.time(clock);
+            return calls::Call{calls::Frame{speed, clock}};
+        }
+        case OP_FRAMES: {
+            const int32_t count = (r.byte() & 63) + 1;
+            const float speed = r.speed();
+            const int32_t dt = r.byte();  // ms between frames
+            const auto time0 = static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(dt));
+            const calls::Frames run{count, speed, time0, dt};
+            clock = calls::frameTime(run, count - 1);
+            return calls::Call{run};
+        }
+        case OP_HOST_SOUND:
+        default: {  // the opcode is taken modulo OP_COUNT: nothing else comes here
+            const uint8_t slot = r.byte();
+            return HostSoundWrite{slot, r.integer()};
+        }
+    }
+}
+
 std::vector<Step> decode(const uint8_t* data, size_t size) {
     std::vector<Step> steps;
     Reader r(data, size);
-    int32_t clock = 0;  // the host's clock at the last frame
-    while (!r.empty()) {
-        switch (r.byte() % OP_COUNT) {
-            case OP_SPEC: {
-                railcab::VehicleSpec v{};
-                for (int32_t* field :
-                     {&v.brakeNotches, &v.powerNotches, &v.cancelNotch, &v.mediumNotch, &v.cars})
-                    *field = r.integer();
-                steps.push_back(calls::Call{calls::Spec{v}});
-                break;
-            }
-            case OP_INIT:
-                steps.push_back(calls::Call{calls::Init{r.integer()}});
-                break;
-            case OP_POWER:
-                steps.push_back(calls::Call{calls::Power{r.integer()}});
-                break;
-            case OP_BRAKE:
-                steps.push_back(calls::Call{calls::Brake{r.integer()}});
-                break;
-            case OP_REVERSER:
-                steps.push_back(calls::Call{calls::Reverser{r.integer()}});
-                break;
-            case OP_KEYDOWN:
-                steps.push_back(calls::Call{calls::KeyDown{r.integer()}});
-                break;
-            case OP_KEYUP:
-                steps.push_back(calls::Call{calls::KeyUp{r.integer()}});
-                break;
-            case OP_HORN:
-                steps.push_back(calls::Call{calls::Horn{r.integer()}});
-                break;
-            case OP_DOOROPEN:
-                steps.push_back(calls::Call{calls::DoorOpen{}});
-                break;
-            case OP_DOORCLOSE:
-                steps.push_back(calls::Call{calls::DoorClose{}});
-                break;
-            case OP_SIGNAL:
-                steps.push_back(calls::Call{calls::Signal{r.integer()}});
-                break;
-            case OP_BEACON: {
-                const int32_t type = r.integer();
-                r.integer();  // the signal field
-                r.integer();  // the distance field
-                steps.push_back(calls::Call{calls::Beacon{type, r.integer()}});
-                break;
-            }
-            case OP_FRAME: {
-                const float speed = r.speed();
-                clock = r.time(clock);
-                steps.push_back(calls::Call{calls::Frame{speed, clock}});
-                break;
-            }
-            case OP_FRAMES: {
-                const int32_t count = (r.byte() & 63) + 1;
-                const float speed = r.speed();
-                const int32_t dt = r.byte();  // ms between frames
-                const auto time0 =
-                    static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(dt));
-                const calls::Frames run{count, speed, time0, dt};
-                clock = calls::frameTime(run, count - 1);
-                steps.push_back(calls::Call{run});
-                break;
-            }
-            case OP_HOST_SOUND: {
-                const uint8_t slot = r.byte();
-                steps.push_back(HostSoundWrite{slot, r.integer()});
-                break;
-            }
-            default:
-                break;
-        }
-    }
+    int32_t clock = 0;
+    while (!r.empty())
+        steps.push_back(decodeStep(r, clock));
     return steps;
 }
 
