@@ -6,7 +6,10 @@
 // is left over. The same calls on a second fresh state must give the same outputs.
 //
 // Input format (read from the front; fuzz/make_seeds.py writes seeds in it): a list of
-// operations, each one opcode byte followed by its arguments.
+// operations, each one opcode byte followed by its arguments. Each becomes one host call of the
+// call-sequence vocabulary (tools/calls), or a write of the host into its own sound array; a
+// failure prints the calls up to it as a call sequence, which railcab-replay plays into the built
+// library.
 //   int32 argument: one tag byte; 0x00-0xDF the value tag-16, 0xE0-0xEF an extreme value,
 //                   0xF0-0xFF four little-endian bytes follow.
 //   speed argument: one tag byte; 0x00-0xCF the speed tag/2-10 km/h, 0xD0-0xDF a special float
@@ -14,6 +17,8 @@
 //   time argument:  one tag byte; 0x00-0x7F the clock advances by 2*tag ms (wrapping at the
 //                   int32 limit like a host's counter), 0x80-0x8F it goes back (tag&15) s,
 //                   0x90-0x9F an extreme clock value, 0xA0-0xFF an int32 argument follows.
+// A beacon has four int32 arguments, the fields of the host's record; the plug-in reads only the
+// first (type) and the last (data), and only those are passed on, as a replayed `beacon` does.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -21,11 +26,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <limits>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "cab/doors.h"
 #include "cab/keys.h"
+#include "calls/calls.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
 #include "host/state.h"
@@ -37,6 +46,7 @@
 namespace {
 
 using railcab::PluginState;
+namespace calls = railcab::calls;
 
 enum Opcode : uint8_t {
     OP_SPEC,
@@ -121,18 +131,51 @@ constexpr int64_t kFrameBudget = 20000;
 /// What the host leaves in its panel array before a frame: nothing the plug-in may rely on.
 constexpr int32_t kPanelPoison = 0x7A5A5A5A;
 
-[[noreturn]] void fail(const char* what, long a = 0, long b = 0) {
-    std::fprintf(stderr, "host-call invariant broken: %s (%ld, %ld)\n", what, a, b);
-    std::abort();
+/// The host writing into its own sound array between frames: no call, but the plug-in must
+/// cope with whatever it finds there.
+struct HostSoundWrite {
+    uint8_t slot;
+    int32_t value;
+};
+
+/// One decoded operation.
+using Step = std::variant<calls::Call, HostSoundWrite>;
+
+/// How far the run has come, for the report of a failure: the steps, the one being run, and
+/// how many frames of it have run when it is a `frames` call.
+struct Progress {
+    const std::vector<Step>* steps = nullptr;
+    size_t step = 0;
+    int32_t framesOfStep = 0;
+};
+Progress g_progress;
+
+/// The calls up to the failing one, as a call sequence on stderr.
+void printCallsSoFar() {
+    if (g_progress.steps == nullptr) return;
+    std::cerr << "the calls up to the failure, for railcab-replay:\n";
+    calls::Writer out(std::cerr);
+    const std::vector<Step>& steps = *g_progress.steps;
+    for (size_t i = 0; i <= g_progress.step && i < steps.size(); ++i) {
+        if (const auto* sound = std::get_if<HostSoundWrite>(&steps[i])) {
+            out.comment("the host writes " + std::to_string(sound->value) + " into sound slot " +
+                        std::to_string(sound->slot) + " (a replay cannot)");
+            continue;
+        }
+        calls::Call call = std::get<calls::Call>(steps[i]);
+        if (auto* run = std::get_if<calls::Frames>(&call); run != nullptr && i == g_progress.step) {
+            run->count = g_progress.framesOfStep;
+        }
+        out.write(call);
+    }
 }
 
-/// One decoded host call.
-struct Op {
-    uint8_t code = 0;
-    int32_t a[5]{};
-    float speed = 0.0f;
-    uint8_t timeTag = 0;
-};
+[[noreturn]] void fail(const char* what, long a = 0, long b = 0) {
+    std::fprintf(stderr, "host-call invariant broken: %s (%ld, %ld)\n", what, a, b);
+    printCallsSoFar();
+    std::cerr.flush();
+    std::abort();
+}
 
 class Reader {
 public:
@@ -157,57 +200,84 @@ public:
         if (tag < 0xE0) return kSpecialSpeeds[tag & 15];
         return std::bit_cast<float>(word());
     }
+    /// A frame's clock, from the clock of the frame before.
+    int32_t time(int32_t clock) {
+        const uint8_t tag = byte();
+        // The host's clock as an unsigned counter: it wraps past the int32 limit.
+        const auto u = static_cast<uint32_t>(clock);
+        if (tag < 0x80) return static_cast<int32_t>(u + 2u * tag);
+        if (tag < 0x90) return static_cast<int32_t>(u - 1000u * (tag & 15u));
+        if (tag < 0xA0) return kExtremeTimes[tag & 15];
+        return integer();
+    }
 
 private:
     const uint8_t* p_;
     const uint8_t* end_;
 };
 
-std::vector<Op> decode(const uint8_t* data, size_t size) {
-    std::vector<Op> ops;
-    Reader r(data, size);
-    while (!r.empty()) {
-        Op op;
-        op.code = static_cast<uint8_t>(r.byte() % OP_COUNT);
-        switch (op.code) {
-            case OP_SPEC:
-                for (int32_t& v : op.a)
-                    v = r.integer();
-                break;
-            case OP_INIT:
-            case OP_POWER:
-            case OP_BRAKE:
-            case OP_REVERSER:
-            case OP_KEYDOWN:
-            case OP_KEYUP:
-            case OP_HORN:
-            case OP_SIGNAL:
-                op.a[0] = r.integer();
-                break;
-            case OP_BEACON:
-                for (int i = 0; i < 4; ++i)
-                    op.a[i] = r.integer();
-                break;
-            case OP_FRAME:
-                op.speed = r.speed();
-                op.timeTag = r.byte();
-                if (op.timeTag >= 0xA0) op.a[0] = r.integer();
-                break;
-            case OP_FRAMES:
-                op.a[0] = (r.byte() & 63) + 1;  // frames
-                op.speed = r.speed();
-                op.a[1] = r.byte();  // ms between frames
-                break;
-            case OP_HOST_SOUND:
-                op.a[0] = r.byte();
-                op.a[1] = r.integer();
-                break;
-            default:
-                break;
+/// The next operation; `clock` is the host's clock at the last frame, and moves with the frames.
+/// (A braced list is evaluated left to right, so the arguments are read in their order.)
+Step decodeStep(Reader& r, int32_t& clock) {
+    switch (r.byte() % OP_COUNT) {
+        case OP_SPEC:
+            return calls::Call{
+                calls::Spec{{r.integer(), r.integer(), r.integer(), r.integer(), r.integer()}}};
+        case OP_INIT:
+            return calls::Call{calls::Init{r.integer()}};
+        case OP_POWER:
+            return calls::Call{calls::Power{r.integer()}};
+        case OP_BRAKE:
+            return calls::Call{calls::Brake{r.integer()}};
+        case OP_REVERSER:
+            return calls::Call{calls::Reverser{r.integer()}};
+        case OP_KEYDOWN:
+            return calls::Call{calls::KeyDown{r.integer()}};
+        case OP_KEYUP:
+            return calls::Call{calls::KeyUp{r.integer()}};
+        case OP_HORN:
+            return calls::Call{calls::Horn{r.integer()}};
+        case OP_DOOROPEN:
+            return calls::Call{calls::DoorOpen{}};
+        case OP_DOORCLOSE:
+            return calls::Call{calls::DoorClose{}};
+        case OP_SIGNAL:
+            return calls::Call{calls::Signal{r.integer()}};
+        case OP_BEACON: {
+            const int32_t type = r.integer();
+            r.integer();  // the signal field
+            r.integer();  // the distance field
+            return calls::Call{calls::Beacon{type, r.integer()}};
         }
-        ops.push_back(op);
+        case OP_FRAME: {
+            const float speed = r.speed();
+            clock = r.time(clock);
+            return calls::Call{calls::Frame{speed, clock}};
+        }
+        case OP_FRAMES: {
+            const int32_t count = (r.byte() & 63) + 1;
+            const float speed = r.speed();
+            const int32_t dt = r.byte();  // ms between frames
+            const auto time0 = static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(dt));
+            const calls::Frames run{count, speed, time0, dt};
+            clock = calls::frameTime(run, count - 1);
+            return calls::Call{run};
+        }
+        case OP_HOST_SOUND:
+        default: {  // the opcode is taken modulo OP_COUNT: nothing else comes here
+            const uint8_t slot = r.byte();
+            return HostSoundWrite{slot, r.integer()};
+        }
     }
-    return ops;
+}
+
+std::vector<Step> decode(const uint8_t* data, size_t size) {
+    std::vector<Step> steps;
+    Reader r(data, size);
+    int32_t clock = 0;
+    while (!r.empty())
+        steps.push_back(decodeStep(r, clock));
+    return steps;
 }
 
 bool isZeroOrOne(float v) { return v == 0.0f || v == 1.0f; }
@@ -275,68 +345,52 @@ struct Host {
         checkState(s);
     }
 
-    int32_t timeFor(const Op& op) const {
-        const uint8_t tag = op.timeTag;
-        // The host's clock as an unsigned counter: it wraps past the int32 limit.
-        const auto u = static_cast<uint32_t>(clock);
-        if (tag < 0x80) return static_cast<int32_t>(u + 2u * tag);
-        if (tag < 0x90) return static_cast<int32_t>(u - 1000u * (tag & 15u));
-        if (tag < 0xA0) return kExtremeTimes[tag & 15];
-        return op.a[0];
+    /// Makes the call on the plug-in's state as the host would.
+    void call(const calls::Call& call) {
+        std::visit(
+            [this](const auto& c) {
+                using T = std::decay_t<decltype(c)>;
+                if constexpr (std::is_same_v<T, calls::Spec>) {
+                    railcab::setVehicleSpec(s, c.vehicle);
+                } else if constexpr (std::is_same_v<T, calls::Init>) {
+                    railcab::initialize(s, c.mode);
+                } else if constexpr (std::is_same_v<T, calls::Power>) {
+                    railcab::setPower(s, c.notch);
+                } else if constexpr (std::is_same_v<T, calls::Brake>) {
+                    railcab::setBrake(s, c.notch);
+                } else if constexpr (std::is_same_v<T, calls::Reverser>) {
+                    railcab::setReverser(s, c.position);
+                } else if constexpr (std::is_same_v<T, calls::KeyDown>) {
+                    railcab::keyDown(s, c.key);
+                } else if constexpr (std::is_same_v<T, calls::KeyUp>) {
+                    railcab::keyUp(s, c.key);
+                } else if constexpr (std::is_same_v<T, calls::Horn>) {
+                    railcab::hornBlow(s, c.type);
+                } else if constexpr (std::is_same_v<T, calls::DoorOpen>) {
+                    railcab::doorOpen(s);
+                } else if constexpr (std::is_same_v<T, calls::DoorClose>) {
+                    railcab::doorClose(s);
+                } else if constexpr (std::is_same_v<T, calls::Signal>) {
+                    railcab::setSignal(s, c.aspect);
+                } else if constexpr (std::is_same_v<T, calls::Beacon>) {
+                    railcab::setBeaconData(s, railcab::BeaconData{c.type, 0, 0.0f, c.data});
+                } else if constexpr (std::is_same_v<T, calls::Frame>) {
+                    frame(c.speed, c.time);
+                } else {
+                    static_assert(std::is_same_v<T, calls::Frames>);
+                    for (int32_t i = 0; i < c.count; ++i)
+                        frame(c.speed, calls::frameTime(c, i));
+                }
+            },
+            call);
     }
 
-    void run(const Op& op) {
-        switch (op.code) {
-            case OP_SPEC:
-                railcab::setVehicleSpec(s, railcab::VehicleSpec{op.a[0], op.a[1], op.a[2], op.a[3], op.a[4]});
-                break;
-            case OP_INIT:
-                railcab::initialize(s, op.a[0]);
-                break;
-            case OP_POWER:
-                railcab::setPower(s, op.a[0]);
-                break;
-            case OP_BRAKE:
-                railcab::setBrake(s, op.a[0]);
-                break;
-            case OP_REVERSER:
-                railcab::setReverser(s, op.a[0]);
-                break;
-            case OP_KEYDOWN:
-                railcab::keyDown(s, op.a[0]);
-                break;
-            case OP_KEYUP:
-                railcab::keyUp(s, op.a[0]);
-                break;
-            case OP_HORN:
-                railcab::hornBlow(s, op.a[0]);
-                break;
-            case OP_DOOROPEN:
-                railcab::doorOpen(s);
-                break;
-            case OP_DOORCLOSE:
-                railcab::doorClose(s);
-                break;
-            case OP_SIGNAL:
-                railcab::setSignal(s, op.a[0]);
-                break;
-            case OP_BEACON:
-                railcab::setBeaconData(
-                    s, railcab::BeaconData{op.a[0], op.a[1], static_cast<float>(op.a[2]), op.a[3]});
-                break;
-            case OP_FRAME:
-                frame(op.speed, timeFor(op));
-                break;
-            case OP_FRAMES:
-                // One frame of the run; the driver repeats the operation.
-                frame(op.speed,
-                      static_cast<int32_t>(static_cast<uint32_t>(clock) + static_cast<uint32_t>(op.a[1])));
-                break;
-            case OP_HOST_SOUND:
-                sound[op.a[0]] = op.a[1];
-                break;
-            default:
-                break;
+    void run(const Step& step) {
+        if (const auto* c = std::get_if<calls::Call>(&step)) {
+            call(*c);
+        } else {
+            const HostSoundWrite& w = std::get<HostSoundWrite>(step);
+            sound[w.slot] = w.value;
         }
     }
 };
@@ -344,24 +398,37 @@ struct Host {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::vector<Op> ops = decode(data, size);
+    const std::vector<Step> steps = decode(data, size);
+    g_progress = Progress{&steps, 0, 0};
     // Two hosts with fresh plug-in states take the same calls in step; after every frame both
     // must have returned exactly the same.
     static Host first;
     static Host second;
     first = Host{};
     second = Host{};
-    for (const Op& op : ops) {
-        const int32_t repeats = op.code == OP_FRAMES ? op.a[0] : 1;
-        for (int32_t i = 0; i < repeats && first.frames < kFrameBudget; ++i) {
-            first.run(op);
-            second.run(op);
-            if (std::memcmp(&first.handles, &second.handles, sizeof first.handles) != 0 ||
-                std::memcmp(first.panel, second.panel, sizeof first.panel) != 0 ||
-                std::memcmp(first.sound, second.sound, sizeof first.sound) != 0) {
-                fail("the same calls gave different outputs", static_cast<long>(first.frames));
-            }
+    const auto both = [](const Step& step) {
+        first.run(step);
+        second.run(step);
+        if (std::memcmp(&first.handles, &second.handles, sizeof first.handles) != 0 ||
+            std::memcmp(first.panel, second.panel, sizeof first.panel) != 0 ||
+            std::memcmp(first.sound, second.sound, sizeof first.sound) != 0) {
+            fail("the same calls gave different outputs", static_cast<long>(first.frames));
+        }
+    };
+    for (size_t i = 0; i < steps.size() && first.frames < kFrameBudget; ++i) {
+        g_progress.step = i;
+        const auto* call = std::get_if<calls::Call>(&steps[i]);
+        const auto* run = call != nullptr ? std::get_if<calls::Frames>(call) : nullptr;
+        if (run == nullptr) {
+            both(steps[i]);
+            continue;
+        }
+        // A run frame by frame, so that both hosts are compared after each.
+        for (int32_t k = 0; k < run->count && first.frames < kFrameBudget; ++k) {
+            g_progress.framesOfStep = k + 1;
+            both(calls::Call{calls::Frame{run->speed, calls::frameTime(*run, k)}});
         }
     }
+    g_progress = Progress{};
     return 0;
 }

@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <bit>
-#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +13,7 @@
 #include <string>
 
 #include "cab/keys.h"
+#include "calls/calls.h"
 #include "host/constants.h"
 #include "host/records.h"
 #include "hostcall/plugin_library.h"
@@ -41,31 +40,29 @@ public:
     void start(int32_t mode = 1, VehicleSpec spec = kTrain) {
         host_.Load();
         host_.SetVehicleSpec(spec);
-        line("spec " + std::to_string(spec.brakeNotches) + ' ' + std::to_string(spec.powerNotches) + ' ' +
-             std::to_string(spec.cancelNotch) + ' ' + std::to_string(spec.mediumNotch) + ' ' +
-             std::to_string(spec.cars));
+        writer_.write(calls::Spec{spec});
         host_.Initialize(mode);
-        line("init " + std::to_string(mode));
+        writer_.write(calls::Init{mode});
     }
     void power(int32_t n) {
         host_.SetPower(n);
-        record("power", n);
+        writer_.write(calls::Power{n});
     }
     void brake(int32_t n) {
         host_.SetBrake(n);
-        record("brake", n);
+        writer_.write(calls::Brake{n});
     }
     void reverser(int32_t n) {
         host_.SetReverser(n);
-        record("reverser", n);
+        writer_.write(calls::Reverser{n});
     }
     void keyDown(int32_t k) {
         host_.KeyDown(k);
-        record("keydown", k);
+        writer_.write(calls::KeyDown{k});
     }
     void keyUp(int32_t k) {
         host_.KeyUp(k);
-        record("keyup", k);
+        writer_.write(calls::KeyUp{k});
     }
     /// A key pressed and let go between two frames.
     void press(int32_t k) {
@@ -74,22 +71,22 @@ public:
     }
     void doorOpen() {
         host_.DoorOpen();
-        line("dooropen");
+        writer_.write(calls::DoorOpen{});
     }
     void doorClose() {
         host_.DoorClose();
-        line("doorclose");
+        writer_.write(calls::DoorClose{});
     }
     void signal(int32_t aspect) {
         host_.SetSignal(aspect);
-        record("signal", aspect);
+        writer_.write(calls::Signal{aspect});
     }
     void beacon(int32_t type, int32_t data) {
         host_.SetBeaconData(BeaconData{type, 0, 0.0f, data});
-        line("beacon " + std::to_string(type) + ' ' + std::to_string(data));
+        writer_.write(calls::Beacon{type, data});
     }
     /// A caption in the transcript.
-    void note(const std::string& text) { line("# " + text); }
+    void note(const std::string& text) { writer_.comment(text); }
 
     // ---- the set-ups the stories share ----
     /// Master switch in and the selector up: the cab is switched on.
@@ -120,7 +117,7 @@ public:
         v.speed = speed_;
         v.time = time_;
         frameSpeed_ = speed_;
-        recordFrame(speed_, time_, dt);
+        writer_.write(calls::Frame{speed_, time_});
         handles_ = host_.Elapse(v, panel_.data(), sound_.data());
         ++frameCount_;
         run(dt);
@@ -154,7 +151,7 @@ public:
 
     // ---- the transcript ----
     std::string sequence() {
-        flushFrames();
+        writer_.flush();
         return transcript_.str();
     }
     /// The story's calls must be those of tests/sequences/<name>.seq, which the cross-build
@@ -190,43 +187,6 @@ private:
         speed_ = v;
     }
 
-    static std::string decimal(float v) {
-        std::array<char, 32> buf{};
-        const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-        return std::string(buf.data(), r.ptr);
-    }
-
-    /// A call with one whole-number argument, as its transcript line.
-    void record(const char* word, int32_t n) { line(std::string(word) + ' ' + std::to_string(n)); }
-    void line(const std::string& text) {
-        flushFrames();
-        transcript_ << text << '\n';
-    }
-
-    // Frames of one speed at a steady interval go on one `frames` line.
-    void recordFrame(float speed, int32_t time, int32_t dt) {
-        if (runCount_ > 0 && std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(runSpeed_) &&
-            (runCount_ == 1 || dt == runDt_) && time == runTime0_ + static_cast<int32_t>(runCount_) * dt) {
-            runDt_ = dt;
-            ++runCount_;
-            return;
-        }
-        flushFrames();
-        runCount_ = 1;
-        runSpeed_ = speed;
-        runTime0_ = time;
-        runDt_ = dt;
-    }
-    void flushFrames() {
-        if (runCount_ == 1) {
-            transcript_ << "frame " << decimal(runSpeed_) << ' ' << runTime0_ << '\n';
-        } else if (runCount_ > 1) {
-            transcript_ << "frames " << runCount_ << ' ' << decimal(runSpeed_) << ' ' << runTime0_ << ' '
-                        << runDt_ << '\n';
-        }
-        runCount_ = 0;
-    }
-
     hostcall::PluginLibrary lib_;
     const hostcall::PluginExports& host_;
     std::array<int32_t, kSlotCount> panel_{};
@@ -239,10 +199,7 @@ private:
     long frameCount_ = 0;
 
     std::ostringstream transcript_;
-    long runCount_ = 0;
-    float runSpeed_ = 0.0f;
-    int32_t runTime0_ = 0;
-    int32_t runDt_ = 0;
+    calls::Writer writer_{transcript_};  // speeds in the fewest digits that read back exactly
 };
 
 /// The blink phase of the cab's lamps: 600 ms lit, 600 ms dark.

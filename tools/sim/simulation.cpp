@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <ostream>
 
 #include "beacons/describe.h"
 #include "cab/doors.h"
 #include "cab/keys.h"
+#include "calls/calls.h"
 #include "host/constants.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
@@ -32,62 +34,20 @@ std::string decimal(double v, int digits) {
     return buf;
 }
 
-std::string speedText(float v) {
-    if (std::isnan(v)) return "nan";
-    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(v));
-    return buf;
-}
-
-/// Writes the host's calls as a call sequence; runs of frames at one speed and a steady frame
-/// time become one `frames` line.
+/// Writes the host's calls as a call sequence when the run is recorded, with every speed in nine
+/// digits as recordings have always had them.
 class Recorder {
 public:
-    explicit Recorder(std::ostream* out) : out_(out) {}
-    ~Recorder() { flush(); }
-    Recorder(const Recorder&) = delete;
-    Recorder& operator=(const Recorder&) = delete;
+    explicit Recorder(std::ostream* out) {
+        if (out != nullptr) writer_.emplace(*out, calls::SpeedStyle::NineDigits);
+    }
 
-    void line(const std::string& text) {
-        if (out_ == nullptr) return;
-        flush();
-        *out_ << text << '\n';
-    }
-    void frame(float speed, int32_t time) {
-        if (out_ == nullptr) return;
-        uint32_t bits = 0;
-        std::memcpy(&bits, &speed, sizeof bits);
-        if (count_ > 0 && bits == speedBits_ && (count_ == 1 || time - last_ == dt_)) {
-            if (count_ == 1) dt_ = time - last_;
-            ++count_;
-            last_ = time;
-            return;
-        }
-        flush();
-        count_ = 1;
-        speedBits_ = bits;
-        speed_ = speed;
-        first_ = last_ = time;
-    }
-    void flush() {
-        if (out_ == nullptr || count_ == 0) return;
-        if (count_ == 1) {
-            *out_ << "frame " << speedText(speed_) << ' ' << first_ << '\n';
-        } else {
-            *out_ << "frames " << count_ << ' ' << speedText(speed_) << ' ' << first_ << ' ' << dt_ << '\n';
-        }
-        count_ = 0;
+    void call(const calls::Call& c) {
+        if (writer_) writer_->write(c);
     }
 
 private:
-    std::ostream* out_;
-    long count_ = 0;
-    uint32_t speedBits_ = 0;
-    float speed_ = 0.0f;
-    int32_t first_ = 0;
-    int32_t last_ = 0;
-    int32_t dt_ = 0;
+    std::optional<calls::Writer> writer_;
 };
 
 const char* keyName(int32_t code) {
@@ -113,77 +73,75 @@ public:
     void spec(const VehicleSpec& v) {
         p_.SetVehicleSpec(v);
         setVehicleSpec(shadow_, v);
-        rec_.line("spec " + std::to_string(v.brakeNotches) + " " + std::to_string(v.powerNotches) + " " +
-                  std::to_string(v.cancelNotch) + " " + std::to_string(v.mediumNotch) + " " +
-                  std::to_string(v.cars));
+        rec_.call(calls::Spec{v});
     }
     void init(int32_t mode) {
         p_.Initialize(mode);
         initialize(shadow_, mode);
-        rec_.line("init " + std::to_string(mode));
+        rec_.call(calls::Init{mode});
         log("Initialize(" + std::to_string(mode) + ")");
     }
     void power(int32_t n) {
         p_.SetPower(n);
         setPower(shadow_, n);
-        rec_.line("power " + std::to_string(n));
+        rec_.call(calls::Power{n});
         log("power notch " + std::to_string(n));
     }
     void brake(int32_t n) {
         p_.SetBrake(n);
         setBrake(shadow_, n);
-        rec_.line("brake " + std::to_string(n));
+        rec_.call(calls::Brake{n});
         log("brake notch " + std::to_string(n));
     }
     void reverser(int32_t n) {
         p_.SetReverser(n);
         setReverser(shadow_, n);
-        rec_.line("reverser " + std::to_string(n));
+        rec_.call(calls::Reverser{n});
         log(n > 0 ? "reverser forward" : n < 0 ? "reverser backward" : "reverser neutral");
     }
     void keyDownCall(int32_t k) {
         p_.KeyDown(k);
         keyDown(shadow_, k);
-        rec_.line("keydown " + std::to_string(k));
+        rec_.call(calls::KeyDown{k});
         log("key " + std::to_string(k) + " (" + keyName(k) + ") down");
     }
     void keyUpCall(int32_t k) {
         p_.KeyUp(k);
         keyUp(shadow_, k);
-        rec_.line("keyup " + std::to_string(k));
+        rec_.call(calls::KeyUp{k});
         log("key " + std::to_string(k) + " (" + keyName(k) + ") up");
     }
     void horn(int32_t t) {
         p_.HornBlow(t);
         hornBlow(shadow_, t);
-        rec_.line("horn " + std::to_string(t));
+        rec_.call(calls::Horn{t});
         log("horn " + std::to_string(t));
     }
     void doorsOpen() {
         p_.DoorOpen();
         doorOpen(shadow_);
-        rec_.line("dooropen");
+        rec_.call(calls::DoorOpen{});
         log("doors open");
         doorEventSinceFrame_ = true;
     }
     void doorsClose() {
         p_.DoorClose();
         doorClose(shadow_);
-        rec_.line("doorclose");
+        rec_.call(calls::DoorClose{});
         log("doors close");
         doorEventSinceFrame_ = true;
     }
     void signal(int32_t aspect) {
         p_.SetSignal(aspect);
         setSignal(shadow_, aspect);
-        rec_.line("signal " + std::to_string(aspect));
+        rec_.call(calls::Signal{aspect});
         log("signal aspect " + std::to_string(aspect));
     }
     void beacon(int32_t type, int32_t data) {
         const BeaconData b{type, 0, 0.0f, data};
         p_.SetBeaconData(b);
         setBeaconData(shadow_, b);
-        rec_.line("beacon " + std::to_string(type) + " " + std::to_string(data));
+        rec_.call(calls::Beacon{type, data});
         log("beacon " + std::to_string(type) + " " + std::to_string(data) + ": " +
             beacons::summarizeBeacon(type, data));
     }
@@ -193,7 +151,7 @@ public:
         v.speed = speed;
         v.time = time;
         const Handles h = p_.Elapse(v, panel, sound);
-        rec_.frame(speed, time);
+        rec_.call(calls::Frame{speed, time});
         doorEventSinceFrame_ = false;
         if (result_.shadowFollowed) {
             const Handles mine = runFrame(shadow_, v, shadowPanel_.data(), shadowSound_.data());

@@ -1,0 +1,355 @@
+// The host-call codec: a call's line, one line read back into a call, whole sequences in and out.
+#include "calls/calls.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <sstream>
+
+namespace railcab::calls {
+
+bool Spec::operator==(const Spec& o) const {
+    return vehicle.brakeNotches == o.vehicle.brakeNotches && vehicle.powerNotches == o.vehicle.powerNotches &&
+           vehicle.cancelNotch == o.vehicle.cancelNotch && vehicle.mediumNotch == o.vehicle.mediumNotch &&
+           vehicle.cars == o.vehicle.cars;
+}
+
+bool Frame::operator==(const Frame& o) const {
+    return std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(o.speed) && time == o.time;
+}
+
+bool Frames::operator==(const Frames& o) const {
+    return count == o.count && std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(o.speed) &&
+           time0 == o.time0 && dt == o.dt;
+}
+
+int32_t frameTime(const Frames& run, int32_t i) {
+    // The host's clock is an int32 of milliseconds: it wraps, it does not stop.
+    const uint32_t step = static_cast<uint32_t>(run.dt) * static_cast<uint32_t>(i);
+    return static_cast<int32_t>(static_cast<uint32_t>(run.time0) + step);
+}
+
+namespace {
+
+// ---- writing ----
+
+void appendInt(std::string& s, int32_t v) {
+    s += ' ';
+    s += std::to_string(v);
+}
+
+void appendFields(std::string& s, const Spec& c, SpeedStyle) {
+    appendInt(s, c.vehicle.brakeNotches);
+    appendInt(s, c.vehicle.powerNotches);
+    appendInt(s, c.vehicle.cancelNotch);
+    appendInt(s, c.vehicle.mediumNotch);
+    appendInt(s, c.vehicle.cars);
+}
+void appendFields(std::string& s, const Init& c, SpeedStyle) { appendInt(s, c.mode); }
+void appendFields(std::string& s, const Power& c, SpeedStyle) { appendInt(s, c.notch); }
+void appendFields(std::string& s, const Brake& c, SpeedStyle) { appendInt(s, c.notch); }
+void appendFields(std::string& s, const Reverser& c, SpeedStyle) { appendInt(s, c.position); }
+void appendFields(std::string& s, const KeyDown& c, SpeedStyle) { appendInt(s, c.key); }
+void appendFields(std::string& s, const KeyUp& c, SpeedStyle) { appendInt(s, c.key); }
+void appendFields(std::string& s, const Horn& c, SpeedStyle) { appendInt(s, c.type); }
+void appendFields(std::string&, const DoorOpen&, SpeedStyle) {}
+void appendFields(std::string&, const DoorClose&, SpeedStyle) {}
+void appendFields(std::string& s, const Signal& c, SpeedStyle) { appendInt(s, c.aspect); }
+void appendFields(std::string& s, const Beacon& c, SpeedStyle) {
+    appendInt(s, c.type);
+    appendInt(s, c.data);
+}
+void appendFields(std::string& s, const Frame& c, SpeedStyle style) {
+    s += ' ';
+    s += formatSpeed(c.speed, style);
+    appendInt(s, c.time);
+}
+void appendFields(std::string& s, const Frames& c, SpeedStyle style) {
+    appendInt(s, c.count);
+    s += ' ';
+    s += formatSpeed(c.speed, style);
+    appendInt(s, c.time0);
+    appendInt(s, c.dt);
+}
+
+// ---- reading ----
+
+std::vector<std::string_view> splitFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
+            ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r')
+            ++j;
+        if (j > i) fields.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return fields;
+}
+
+bool parseInt(std::string_view s, int32_t& v) {
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v);
+    return ec == std::errc() && p == end;
+}
+
+// from_chars rounds correctly to the nearest float, the same on every platform; the C library's
+// strtof is not equally trustworthy everywhere.
+bool parseSpeed(std::string_view s, float& v) {
+    if (s == "nan") {
+        v = std::numeric_limits<float>::quiet_NaN();
+        return true;
+    }
+    if (s == "inf") {
+        v = std::numeric_limits<float>::infinity();
+        return true;
+    }
+    if (s == "-inf") {
+        v = -std::numeric_limits<float>::infinity();
+        return true;
+    }
+    // Only plain decimals: digits, one point, an exponent; no words, hex or a second sign.
+    for (char c : s) {
+        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
+        if (!ok) return false;
+    }
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
+    return ec == std::errc() && p == end;
+}
+
+/// The fields after a call's word, read in order; the first that does not read leaves `why`.
+class FieldReader {
+public:
+    explicit FieldReader(const std::vector<std::string_view>& fields) : fields_(fields) {}
+
+    bool integer(std::string_view what, int32_t& v) {
+        if (parseInt(fields_[next_], v)) {
+            ++next_;
+            return true;
+        }
+        why = std::string(what) + " '" + std::string(fields_[next_]) + "' is not a 32-bit integer";
+        return false;
+    }
+    bool speed(float& v) {
+        if (parseSpeed(fields_[next_], v)) {
+            ++next_;
+            return true;
+        }
+        why = "speed '" + std::string(fields_[next_]) + "' is not a decimal number, nan, inf or -inf";
+        return false;
+    }
+
+    std::string why;
+
+private:
+    const std::vector<std::string_view>& fields_;
+    size_t next_ = 1;  // fields_[0] is the word
+};
+
+// How many fields follow each call's word.
+template <class T>
+constexpr size_t kFieldCount = 1;
+template <>
+constexpr size_t kFieldCount<Spec> = 5;
+template <>
+constexpr size_t kFieldCount<DoorOpen> = 0;
+template <>
+constexpr size_t kFieldCount<DoorClose> = 0;
+template <>
+constexpr size_t kFieldCount<Beacon> = 2;
+template <>
+constexpr size_t kFieldCount<Frame> = 2;
+template <>
+constexpr size_t kFieldCount<Frames> = 4;
+
+bool readFields(FieldReader& r, Spec& c) {
+    return r.integer("brakeNotches", c.vehicle.brakeNotches) &&
+           r.integer("powerNotches", c.vehicle.powerNotches) &&
+           r.integer("cancelNotch", c.vehicle.cancelNotch) &&
+           r.integer("mediumNotch", c.vehicle.mediumNotch) && r.integer("cars", c.vehicle.cars);
+}
+bool readFields(FieldReader& r, Init& c) { return r.integer(Init::kWord, c.mode); }
+bool readFields(FieldReader& r, Power& c) { return r.integer(Power::kWord, c.notch); }
+bool readFields(FieldReader& r, Brake& c) { return r.integer(Brake::kWord, c.notch); }
+bool readFields(FieldReader& r, Reverser& c) { return r.integer(Reverser::kWord, c.position); }
+bool readFields(FieldReader& r, KeyDown& c) { return r.integer(KeyDown::kWord, c.key); }
+bool readFields(FieldReader& r, KeyUp& c) { return r.integer(KeyUp::kWord, c.key); }
+bool readFields(FieldReader& r, Horn& c) { return r.integer(Horn::kWord, c.type); }
+bool readFields(FieldReader&, DoorOpen&) { return true; }
+bool readFields(FieldReader&, DoorClose&) { return true; }
+bool readFields(FieldReader& r, Signal& c) { return r.integer(Signal::kWord, c.aspect); }
+bool readFields(FieldReader& r, Beacon& c) {
+    return r.integer("beacon type", c.type) && r.integer("beacon data", c.data);
+}
+bool readFields(FieldReader& r, Frame& c) { return r.speed(c.speed) && r.integer("time", c.time); }
+bool readFields(FieldReader& r, Frames& c) {
+    if (!r.integer("count", c.count)) return false;
+    if (c.count < 0 || c.count > kMaxFramesPerLine) {
+        r.why =
+            "frame count " + std::to_string(c.count) + " is outside 0.." + std::to_string(kMaxFramesPerLine);
+        return false;
+    }
+    return r.speed(c.speed) && r.integer("time", c.time0) && r.integer("dt", c.dt);
+}
+
+/// The call named by `fields[0]`, tried against each kind of call in turn.
+template <size_t I = 0>
+ParsedLine parseCall(const std::vector<std::string_view>& fields) {
+    if constexpr (I == std::variant_size_v<Call>) {
+        return {std::nullopt, "unknown call '" + std::string(fields[0]) + "'"};
+    } else {
+        using T = std::variant_alternative_t<I, Call>;
+        if (fields[0] != T::kWord) return parseCall<I + 1>(fields);
+        constexpr size_t want = kFieldCount<T>;
+        if (fields.size() - 1 != want) {
+            return {std::nullopt, std::string(T::kWord) + " needs " + std::to_string(want) + " field" +
+                                      (want == 1 ? "" : "s") + ", got " + std::to_string(fields.size() - 1)};
+        }
+        T call{};
+        FieldReader reader(fields);
+        if (!readFields(reader, call)) return {std::nullopt, reader.why};
+        return {Call{call}, {}};
+    }
+}
+
+/// Reads line after line from `next(line)` until it returns false; stops at the first bad line.
+template <class NextLine>
+Sequence readLines(NextLine next, long& lineNumber) {
+    Sequence seq;
+    std::string_view line;
+    lineNumber = 0;
+    while (next(line)) {
+        ++lineNumber;
+        ParsedLine parsed = parseLine(line);
+        if (!parsed.error.empty()) {
+            return {{}, "line " + std::to_string(lineNumber) + ": " + parsed.error};
+        }
+        if (parsed.call) seq.calls.push_back(*parsed.call);
+    }
+    return seq;
+}
+
+}  // namespace
+
+std::string formatSpeed(float speed, SpeedStyle style) {
+    if (std::isnan(speed)) return "nan";
+    if (std::isinf(speed)) return speed > 0 ? "inf" : "-inf";
+    std::array<char, 32> buf{};
+    // Either way as printf would write it in the C locale, whatever the program's locale.
+    const auto r = style == SpeedStyle::Shortest
+                       ? std::to_chars(buf.data(), buf.data() + buf.size(), speed)
+                       : std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<double>(speed),
+                                       std::chars_format::general, 9);
+    return std::string(buf.data(), r.ptr);
+}
+
+std::string formatLine(const Call& call, SpeedStyle style) {
+    return std::visit(
+        [style](const auto& c) {
+            std::string s(c.kWord);
+            appendFields(s, c, style);
+            return s;
+        },
+        call);
+}
+
+ParsedLine parseLine(std::string_view line) {
+    if (const size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+    const std::vector<std::string_view> fields = splitFields(line);
+    if (fields.empty()) return {};
+    return parseCall(fields);
+}
+
+Sequence readSequence(std::string_view text) {
+    size_t at = 0;
+    long lineNumber = 0;
+    return readLines(
+        [&](std::string_view& line) {
+            if (at >= text.size()) return false;
+            const size_t end = std::min(text.find('\n', at), text.size());
+            line = text.substr(at, end - at);
+            at = end + 1;
+            return true;
+        },
+        lineNumber);
+}
+
+Sequence readSequence(std::istream& in) {
+    std::string buffer;
+    long lineNumber = 0;
+    Sequence seq = readLines(
+        [&](std::string_view& line) {
+            if (!std::getline(in, buffer)) return false;
+            line = buffer;
+            return true;
+        },
+        lineNumber);
+    if (seq.error.empty() && in.bad()) return {{}, "read error after line " + std::to_string(lineNumber)};
+    return seq;
+}
+
+Writer::Writer(std::ostream& out, SpeedStyle style) : out_(out), style_(style) {}
+
+Writer::~Writer() { flush(); }
+
+void Writer::write(const Call& call) {
+    if (const auto* f = std::get_if<Frame>(&call)) {
+        frame(f->speed, f->time);
+    } else if (const auto* run = std::get_if<Frames>(&call)) {
+        for (int32_t i = 0; i < run->count; ++i)
+            frame(run->speed, frameTime(*run, i));
+    } else {
+        flush();
+        out_ << formatLine(call, style_) << '\n';
+    }
+}
+
+void Writer::comment(std::string_view text) {
+    flush();
+    out_ << "# " << text << '\n';
+}
+
+void Writer::frame(float speed, int32_t time) {
+    // The step on the wrapping clock, as frameTime counts it.
+    const auto step = static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_));
+    const bool sameSpeed = std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(run_.speed);
+    if (run_.count > 0 && sameSpeed && run_.count < kMaxFramesPerLine &&
+        (run_.count == 1 || step == run_.dt)) {
+        run_.dt = step;
+        ++run_.count;
+        last_ = time;
+        return;
+    }
+    flush();
+    run_ = Frames{1, speed, time, 0};
+    last_ = time;
+}
+
+void Writer::flush() {
+    if (run_.count == 1) {
+        out_ << formatLine(Frame{run_.speed, run_.time0}, style_) << '\n';
+    } else if (run_.count > 1) {
+        out_ << formatLine(run_, style_) << '\n';
+    }
+    run_.count = 0;
+}
+
+std::string writeSequence(const std::vector<Call>& calls, SpeedStyle style) {
+    std::ostringstream out;
+    {
+        Writer writer(out, style);
+        for (const Call& c : calls)
+            writer.write(c);
+    }
+    return out.str();
+}
+
+}  // namespace railcab::calls
