@@ -120,7 +120,7 @@ TEST(FrameCycle, BrakeFromAStageCutsTheDriversPower) {
     s.trainPowerNotch = 4;
     Host h;
     const Handles out = h.frame(s, 0.0f, 100);
-    EXPECT_EQ(out.brake, 3);
+    EXPECT_EQ(out.brake, kHoldingNotch);
     EXPECT_EQ(out.power, 0);
 }
 
@@ -151,12 +151,12 @@ TEST(FrameCycle, FrameIntervalIsTheTimeSinceTheLastFrame) {
 TEST(FrameCycle, FrameIntervalSaturatesWhenTheClockJumpsAcrossTheWholeRange) {
     PluginState s = quietTrain();
     s.lastTime = std::numeric_limits<int32_t>::min();
-    s.ebCountdown = 60000;
+    s.ebCountdown = kVigilanceTimeoutMs;
     s.trainSystem = SYSTEM_ATS_SN;
     Host h;
     h.frame(s, 0.0f, std::numeric_limits<int32_t>::max());
     // dt held at INT32_MAX: the vigilance timer, reduced by dt at a stand, stops at the limit.
-    EXPECT_EQ(s.ebCountdown, 60000 - std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs - std::numeric_limits<int32_t>::max());
     EXPECT_EQ(s.lastTime, std::numeric_limits<int32_t>::max());
 }
 
