@@ -22,6 +22,7 @@ using strict_toml::TableReader;
 using strict_toml::typeName;
 
 constexpr double kMaxClockSeconds = 2147483.0;  // the host clock is int32 milliseconds
+constexpr double kMaxPosition = 1e7;            // m either side of the route's origin
 
 void readTrain(TableReader& t, TrainSpec& train) {
     const auto brake = t.integer("brake_notches", true, 1, 99);
@@ -69,12 +70,12 @@ void readRun(TableReader& t, RunSettings& run) {
                            std::numeric_limits<int32_t>::max())) {
         run.initializeMode = static_cast<int32_t>(*v);
     }
-    if (auto v = t.number("start_position", false, -1e7, 1e7, "m")) run.startPosition = *v;
+    if (auto v = t.number("start_position", false, -kMaxPosition, kMaxPosition, "m")) run.startPosition = *v;
     if (auto v = t.number("start_speed", false, -400.0, 400.0, "km/h")) run.startSpeed = *v;
     if (auto v = t.number("start_time", false, 0.0, kMaxClockSeconds, "s")) run.startTime = *v;
     if (auto v = t.number("duration", false, 0.001, 86400.0, "s")) run.duration = *v;
     if (auto v = t.boolean("end_at_last_stop")) run.endAtLastStop = *v;
-    if (auto v = t.number("end_position", false, -1e7, 1e7, "m")) run.endPosition = *v;
+    if (auto v = t.number("end_position", false, -kMaxPosition, kMaxPosition, "m")) run.endPosition = *v;
     if (run.startTime + run.duration > kMaxClockSeconds) {
         t.faults().at(t.table().source(), "[run] start_time + duration must stay below " +
                                               numberText(kMaxClockSeconds) +
@@ -150,7 +151,7 @@ bool readRawBeacon(TableReader& t, RouteBeacon& b) {
 
 void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
     RouteBeacon b;
-    const auto at = t.number("at", true, -1e7, 1e7, "m");
+    const auto at = t.number("at", true, -kMaxPosition, kMaxPosition, "m");
     if (!(t.has("kind") ? readNamedBeacon(t, b) : readRawBeacon(t, b))) return;
     t.finish();
     if (!at) return;
@@ -161,7 +162,7 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
 void readStop(TableReader& t, std::vector<StopPoint>& out) {
     StopPoint s;
     const auto name = t.string("name", true);
-    const auto at = t.number("at", true, -1e7, 1e7, "m");
+    const auto at = t.number("at", true, -kMaxPosition, kMaxPosition, "m");
     if (auto v = t.number("tolerance", false, 0.0, 100.0, "m")) s.tolerance = *v;
     if (auto v = t.number("dwell", false, 0.0, 3600.0, "s")) s.dwell = *v;
     if (auto v = t.number("arrive", false, 0.0, kMaxClockSeconds, "s")) s.arrive = *v;
@@ -210,7 +211,8 @@ bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& t
         ok = false;
     }
     if (auto v = t.number("time", false, 0.0, kMaxClockSeconds, "s")) trigger = {TriggerKind::Time, *v, ""};
-    if (auto v = t.number("at", false, -1e7, 1e7, "m")) trigger = {TriggerKind::Position, *v, ""};
+    if (auto v = t.number("at", false, -kMaxPosition, kMaxPosition, "m"))
+        trigger = {TriggerKind::Position, *v, ""};
     if (auto v = t.string("after_stop", false)) {
         trigger = {TriggerKind::AfterStop, 0.0, *v};
         if (std::none_of(stops.begin(), stops.end(), [&](const StopPoint& s) { return s.name == *v; })) {
@@ -313,7 +315,7 @@ void readAction(TableReader& t, const TrainSpec& train, const std::vector<StopPo
 
 /// [[route.section]]: from a position on, the signal ahead shows an aspect.
 void readSection(TableReader& t, std::vector<SignalSection>& out) {
-    const auto from = t.number("from", true, -1e7, 1e7, "m");
+    const auto from = t.number("from", true, -kMaxPosition, kMaxPosition, "m");
     const auto aspect = t.integer("aspect", true, 0, 255);
     t.finish();
     if (from && aspect) out.push_back({*from, static_cast<int32_t>(*aspect)});
