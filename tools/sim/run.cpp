@@ -55,6 +55,16 @@ std::optional<fs::path> outputFolder(const SimCommand& command, std::ostream& er
     return dir;
 }
 
+/// The file for the host's calls, when one is asked for; false, with the fault on `err`, when it
+/// cannot be written.
+bool openRecord(const SimCommand& command, std::ofstream& record, std::ostream& err) {
+    if (command.record.empty()) return true;
+    record.open(command.record, std::ios::binary);
+    if (record) return true;
+    err << "railcab sim: cannot write " << command.record << "\n";
+    return false;
+}
+
 /// trace.csv, summary.json and report.html; false, with the file named on `err`, at the first
 /// that cannot be written.
 bool writeOutputs(const fs::path& dir, const Scenario& scenario, const RunResult& run, const Summary& summary,
@@ -104,13 +114,7 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
     if (!dir) return kSimCannotWrite;
 
     std::ofstream record;
-    if (!command.record.empty()) {
-        record.open(command.record, std::ios::binary);
-        if (!record) {
-            err << "railcab sim: cannot write " << command.record << "\n";
-            return kSimCannotWrite;
-        }
-    }
+    if (!openRecord(command, record, err)) return kSimCannotWrite;
     SimOptions options;
     options.frameMs = command.frameMs;
     options.record = command.record.empty() ? nullptr : &record;
