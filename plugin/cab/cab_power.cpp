@@ -9,7 +9,7 @@ void runCabActivationStage(PluginState& s, Frame& f) {
     f.panel[PANEL_MASTER] = s.CABState == CAB_OFF ? 1 : 0;
     if (s.CABState == CAB_OFF) {
         f.handles.power = 0;
-        f.handles.brake = 3;
+        f.handles.brake = kHoldingNotch;
         s.CABLIGHT_AutoState = CABLIGHT_AUTO_ON;
     } else if (s.CABState == CAB_ON) {
         s.CABLIGHT_AutoState = CABLIGHT_AUTO_OFF;

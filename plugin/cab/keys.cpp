@@ -26,15 +26,15 @@ void chimeIfLineClear(PluginState& s) {
 void controllerKey(PluginState& s) {
     if (s.TBCState == TBC_STOW && s.atoState == ATO_DISABLED && s.trainBrakeNotch > 2) {
         s.TBCState = TBC_ACTIVE;
-        s.ebCountdown = 60000;
+        s.ebCountdown = kVigilanceTimeoutMs;
         s.PlayTWIST = 1;
     } else if (s.TBCState == TBC_ACTIVE && s.trainPowerNotch == 0 && s.trainBrakeNotch > 2) {
         s.TBCState = TBC_STOW;
-        s.ebCountdown = 60000;
+        s.ebCountdown = kVigilanceTimeoutMs;
         s.PlayTWIST = 1;
     } else if (s.TBCState == TBC_ACTIVE) {
         s.TBCState = TBC_STOW;
-        s.ebCountdown = 60000;
+        s.ebCountdown = kVigilanceTimeoutMs;
         s.PlayDROP = 1;
     }
 }

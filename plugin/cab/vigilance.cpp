@@ -14,14 +14,14 @@ void runVigilanceStage(PluginState& s, Frame& f) {
         }
         s.ebCountdown = satSub(s.ebCountdown, f.dt);
     } else {
-        s.ebCountdown = 60000;
+        s.ebCountdown = kVigilanceTimeoutMs;
     }
 }
 
 void runDoorsOpenHold(PluginState& s, Frame& f) {
     if (s.trainDoorsOpen != 0) {
         f.handles.power = 0;
-        f.handles.brake = 3;
+        f.handles.brake = kHoldingNotch;
         if (s.atoState != ATO_DISABLED) {
             s.tascEnabled = 0;
             s.atoState = ATO_IDLE;
@@ -33,7 +33,7 @@ void runTbcStowedHold(PluginState& s, Frame& f) {
     // With the controller stowed nobody is driving: hold the train, and stop it if it moves.
     if (s.TBCState == TBC_STOW && s.atoState == ATO_DISABLED) {
         f.handles.power = 0;
-        f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : 3;
+        f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : kHoldingNotch;
     }
 }
 

@@ -1,4 +1,5 @@
-// Named values of every enumerated state and the index of every panel and sound slot.
+// Named values of every enumerated state, the fixed values of the train's equipment, and the
+// index of every panel and sound slot.
 #pragma once
 
 #include <cstdint>
@@ -93,6 +94,19 @@ inline constexpr int32_t CountdownLight_Flash = 2;
 
 inline constexpr int32_t TBC_STOW = 0;
 inline constexpr int32_t TBC_ACTIVE = 1;
+
+// Fixed values of the train's equipment.
+
+/// The brake notch every hold assigns (cab off, doors open, reverser backward, controller stowed,
+/// the ATO's standstill hold): a fixed notch, not derived from the vehicle's notches, so on a
+/// train of two service notches it is the emergency brake.
+inline constexpr int32_t kHoldingNotch = 3;
+/// The vigilance timer's reload, ms: standing with the cab on and the ATO off, the driver must
+/// touch a handle or the controller key at least this often, or the EB alarm sounds.
+inline constexpr int32_t kVigilanceTimeoutMs = 60000;
+/// A distance with no end in reach, m: the section length of a section that never ends, and the
+/// distance to a stopping point where none is known.
+inline constexpr float kDistanceOutOfReach = 1000000000.0f;
 
 // Colours of the ATO lamp and display.
 inline constexpr int32_t PANEL_ATO_WHITE = 1;

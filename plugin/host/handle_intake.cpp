@@ -15,7 +15,7 @@ void setVehicleSpec(PluginState& s, const VehicleSpec& spec) {
 
 void setPower(PluginState& s, int32_t notch) {
     s.trainPowerNotch = notch;
-    s.ebCountdown = 60000;
+    s.ebCountdown = kVigilanceTimeoutMs;
     // Touching the power handle takes the train back from the ATO: it drops to idle and the
     // stored brake becomes the emergency notch until the driver next moves the brake handle.
     if (s.atoState != ATO_DISABLED) {
@@ -29,14 +29,14 @@ void setPower(PluginState& s, int32_t notch) {
 
 void setBrake(PluginState& s, int32_t notch) {
     s.trainBrakeNotch = notch;
-    s.ebCountdown = 60000;
+    s.ebCountdown = kVigilanceTimeoutMs;
     // Notch 4 of the manual brake handle acts as notch 3; the ATO's own notch 4 stands.
     if (s.atoState == ATO_DISABLED && s.trainBrakeNotch == 4) s.trainBrakeNotch = 3;
 }
 
 void setReverser(PluginState& s, int32_t position) {
     s.trainReverserPos = position;
-    s.ebCountdown = 60000;
+    s.ebCountdown = kVigilanceTimeoutMs;
 }
 
 }  // namespace railcab

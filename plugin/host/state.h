@@ -30,33 +30,33 @@ struct PluginState {
     int32_t atsPState = ATS_P_DISABLED;  ///< ATS-P on or off
 
     // ATC speed profile and supervision.
-    int32_t atcState = ATC_DISABLED;                  ///< ATC_*
-    float atcRoutePreviousSpeed = -1.0f;              ///< route speed at the section start, km/h
-    float atcRouteNextSpeed = -1.0f;                  ///< route speed from the section end, km/h
-    float atcRouteAdvanceSpeed = -1.0f;               ///< route speed from the advance point, km/h
-    float atcSignalPreviousSpeed = -1.0f;             ///< signal speed at the section start, km/h
-    float atcSignalNextSpeed = -1.0f;                 ///< signal speed from the section end, km/h
-    float atcSignalAdvanceSpeed = -1.0f;              ///< signal speed from the advance point, km/h
-    float atcSignalAdvanceTwoSpeed = -1.0f;           ///< signal speed from the advance-two point, km/h
-    float atcPreviousSpeed = -1.0f;                   ///< merged start speed: where the curve begins, km/h
-    float atcNextSpeed = -1.0f;                       ///< merged end speed: where the curve ends, km/h
-    float atcAdvanceSpeed = -1.0f;                    ///< merged advance speed, shown on the display, km/h
-    float atcCurrentSpeed = 0.0f;                     ///< braking-curve speed in force, km/h
-    float atcTotalSectionLength = 1000000000.0f;      ///< length of the current section, m
-    float atcRemainingSectionLength = 1000000000.0f;  ///< distance left in the section, m
-    uint8_t atcAdvanceWarning = 0;                    ///< a lower speed is announced ahead
+    int32_t atcState = ATC_DISABLED;                    ///< ATC_*
+    float atcRoutePreviousSpeed = -1.0f;                ///< route speed at the section start, km/h
+    float atcRouteNextSpeed = -1.0f;                    ///< route speed from the section end, km/h
+    float atcRouteAdvanceSpeed = -1.0f;                 ///< route speed from the advance point, km/h
+    float atcSignalPreviousSpeed = -1.0f;               ///< signal speed at the section start, km/h
+    float atcSignalNextSpeed = -1.0f;                   ///< signal speed from the section end, km/h
+    float atcSignalAdvanceSpeed = -1.0f;                ///< signal speed from the advance point, km/h
+    float atcSignalAdvanceTwoSpeed = -1.0f;             ///< signal speed from the advance-two point, km/h
+    float atcPreviousSpeed = -1.0f;                     ///< merged start speed: where the curve begins, km/h
+    float atcNextSpeed = -1.0f;                         ///< merged end speed: where the curve ends, km/h
+    float atcAdvanceSpeed = -1.0f;                      ///< merged advance speed, shown on the display, km/h
+    float atcCurrentSpeed = 0.0f;                       ///< braking-curve speed in force, km/h
+    float atcTotalSectionLength = kDistanceOutOfReach;  ///< length of the current section, m
+    float atcRemainingSectionLength = kDistanceOutOfReach;  ///< distance left in the section, m
+    uint8_t atcAdvanceWarning = 0;                          ///< a lower speed is announced ahead
 
     // TASC and ATO.
-    uint8_t tascEnabled = 1;             ///< TASC switched on
-    int32_t tascState = TASC_NORMAL;     ///< TASC_*
-    float tascDistance = 1000000000.0f;  ///< distance to the stopping point, m
-    float tascSpeed = 0.0f;              ///< TASC pattern speed, km/h
-    int32_t atoState = ATO_DISABLED;     ///< ATO_*
-    int32_t atoAvailable = 1;            ///< ATO permitted on this stretch
-    int32_t atoPowerNotch = 0;           ///< power notch the ATO gives
-    int32_t atoPowerNotchCountdown = 0;  ///< time gathered towards the next notch climb, ms
-    int32_t ATOREADYState = ATOREADY;    ///< ATO start sequence (ATOREADY, ATOSTART_*)
-    int32_t ATOSTARTERTIMER = 5000;      ///< ATO start timer, ms
+    uint8_t tascEnabled = 1;                   ///< TASC switched on
+    int32_t tascState = TASC_NORMAL;           ///< TASC_*
+    float tascDistance = kDistanceOutOfReach;  ///< distance to the stopping point, m
+    float tascSpeed = 0.0f;                    ///< TASC pattern speed, km/h
+    int32_t atoState = ATO_DISABLED;           ///< ATO_*
+    int32_t atoAvailable = 1;                  ///< ATO permitted on this stretch
+    int32_t atoPowerNotch = 0;                 ///< power notch the ATO gives
+    int32_t atoPowerNotchCountdown = 0;        ///< time gathered towards the next notch climb, ms
+    int32_t ATOREADYState = ATOREADY;          ///< ATO start sequence (ATOREADY, ATOSTART_*)
+    int32_t ATOSTARTERTIMER = 5000;            ///< ATO start timer, ms
 
     // Cab equipment.
     int32_t CABState = CAB_OFF;                         ///< cab activated
@@ -73,7 +73,7 @@ struct PluginState {
     int32_t TRACTIONState = TRACTION_ON;                ///< the train has traction supply
     int32_t TBCState = TBC_STOW;                        ///< traction/brake controller stowed or active
     int32_t WHISTLEState = 0;                           ///< 1 lets the horn sound the whistle
-    int32_t ebCountdown = 60000;                        ///< vigilance timer, ms
+    int32_t ebCountdown = kVigilanceTimeoutMs;          ///< vigilance timer, ms
     int32_t Countdown = 15000;                          ///< departure countdown, ms
     int32_t CountdownLightState = CountdownLight_Off;   ///< CountdownLight_*
     int32_t TrainHoldLit = TrainHeld_OFF;               ///< train-held demand left by the last frame

@@ -117,7 +117,7 @@ void runAtoStage(PluginState& s, Frame& f) {
     }
     // Standstill holds of an engaged ATO, assigned over every brake set before.
     if (s.atoState == ATO_IDLE) {
-        f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : 3;
+        f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : kHoldingNotch;
     }
     if (s.atoState == ATO_CRUISE && f.speed < 0.3f) f.handles.brake = 1;
 }

@@ -23,8 +23,8 @@ void initialize(PluginState& s, int32_t mode) {
         }
         s.trainInitialized = 1;
     }
-    s.tascDistance = 1000000000.0f;
-    s.ebCountdown = 60000;
+    s.tascDistance = kDistanceOutOfReach;
+    s.ebCountdown = kVigilanceTimeoutMs;
 }
 
 void runNoSystemCheck(PluginState& s, Frame& f) {
@@ -39,7 +39,7 @@ void runSpeedCutAndReverserHold(PluginState& s, Frame& f) {
     // Backward under a protection system holds the train, replacing even an emergency brake.
     if (s.trainSystem != SYSTEM_NONE && s.trainReverserPos == -1) {
         f.handles.power = 0;
-        f.handles.brake = 3;
+        f.handles.brake = kHoldingNotch;
     }
 }
 

@@ -75,8 +75,8 @@ constexpr AtcSectionValues atcSectionValues(const AtcSection& a) {
     const float length = static_cast<float>(a.length);
     const float end = static_cast<float>(a.end);
     const float advance = static_cast<float>(a.advance);
-    return {length == 0.0f ? 1000000000.0f : length, static_cast<float>(a.start), end == 0.0f ? -1.0f : end,
-            advance == 0.0f ? -1.0f : advance};
+    return {length == 0.0f ? kDistanceOutOfReach : length, static_cast<float>(a.start),
+            end == 0.0f ? -1.0f : end, advance == 0.0f ? -1.0f : advance};
 }
 
 /// Where one field of a multi-field beacon sits among the decimal digits of its data, for the

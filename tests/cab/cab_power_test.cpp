@@ -19,7 +19,7 @@ TEST(CabActivation, CabOffHoldsTheTrainAndLightsTheMasterLamp) {
     Frame f = o.frame(0.0f, 100, {0, 4, 1, 0});
     runCabActivationStage(s, f);
     EXPECT_EQ(f.handles.power, 0);
-    EXPECT_EQ(f.handles.brake, 3);
+    EXPECT_EQ(f.handles.brake, kHoldingNotch);
     EXPECT_EQ(o.panel[PANEL_MASTER], 1);
     EXPECT_EQ(s.CABLIGHT_AutoState, CABLIGHT_AUTO_ON);
 
@@ -37,7 +37,7 @@ TEST(CabActivation, CabOffHoldReplacesAnEmergencyBrake) {
     FrameBuffers o;
     Frame f = o.frame(20.0f, 100, {8, 0, 1, 0});
     runCabActivationStage(s, f);
-    EXPECT_EQ(f.handles.brake, 3);
+    EXPECT_EQ(f.handles.brake, kHoldingNotch);
 }
 
 TEST(CabLight, ShowsTheLightOneFrameLate) {

@@ -296,7 +296,7 @@ TEST(Keys, ControllerKeyRows) {
         EXPECT_EQ(s.TBCState, c.tbcAfter) << where;
         EXPECT_EQ(cuesOf(s), c.cue != nullptr ? only(c.cue) : Cues{})
             << where << ": got " << describe(cuesOf(s));
-        EXPECT_EQ(s.ebCountdown, c.cue != nullptr ? 60000 : 1234)
+        EXPECT_EQ(s.ebCountdown, c.cue != nullptr ? kVigilanceTimeoutMs : 1234)
             << where << ": only a change restarts vigilance";
     }
 }

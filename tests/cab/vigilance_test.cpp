@@ -56,7 +56,7 @@ TEST(Vigilance, AHandleMovementEndsTheAlarm) {
     ASSERT_EQ(sound[SOUND_EB], SOUND_CMD_CONTINUOUS);
 
     setBrake(s, 5);  // any notch
-    EXPECT_EQ(s.ebCountdown, 60000);
+    EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs);
     v.time = 200;
     runFrame(s, v, panel.data(), sound.data());
     EXPECT_EQ(panel[PANEL_LAMP_EB], 0);
@@ -83,7 +83,8 @@ TEST(Vigilance, ReloadsWhileMovingWithTheCabOffOrUnderTheAto) {
         FrameBuffers o;
         Frame f = o.frame(c.speed);
         runVigilanceStage(s, f);
-        EXPECT_EQ(s.ebCountdown, 60000) << "speed " << c.speed << " cab " << c.cab << " ato " << c.ato;
+        EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs)
+            << "speed " << c.speed << " cab " << c.cab << " ato " << c.ato;
         EXPECT_EQ(o.panel[PANEL_LAMP_EB], 0) << "speed " << c.speed;
     }
 }
@@ -109,7 +110,7 @@ TEST(DoorsOpenHold, CutsPowerAndHoldsOnNotchThree) {
     Frame f = o.frame(0.0f, 100, {0, 5, 1, 0});
     runDoorsOpenHold(s, f);
     EXPECT_EQ(f.handles.power, 0);
-    EXPECT_EQ(f.handles.brake, 3);
+    EXPECT_EQ(f.handles.brake, kHoldingNotch);
     EXPECT_EQ(s.atoState, ATO_DISABLED);
     EXPECT_EQ(s.tascEnabled, 1);
 
@@ -189,7 +190,7 @@ TEST(HoldOrder, DoorsOpenHoldRunsAfterTheAto) {
     r.s.trainReverserPos = 1;
     r.s.trainDoorsOpen = 1;
     const Handles h = r.frame(5.0f);
-    EXPECT_EQ(h.brake, 3);
+    EXPECT_EQ(h.brake, kHoldingNotch);
 }
 
 TEST(HoldOrder, CabOffHoldReplacesTheAtcEmergencyBrake) {
@@ -198,7 +199,7 @@ TEST(HoldOrder, CabOffHoldReplacesTheAtcEmergencyBrake) {
     r.s.atoState = ATO_CRUISE;
     r.s.trainReverserPos = 1;
     const Handles h = r.frame(0.0f);
-    EXPECT_EQ(h.brake, 3);
+    EXPECT_EQ(h.brake, kHoldingNotch);
     EXPECT_EQ(r.panel[PANEL_LAMP_ATC_EMG], 1);
 }
 

@@ -105,7 +105,7 @@ TEST(FrameCycle, BrakeFromAStageCutsTheDriversPower) {
     t.s.TBCState = TBC_STOW;  // the stowed-controller hold brakes
     t.s.trainPowerNotch = 4;
     const Handles out = t.frame();
-    EXPECT_EQ(out.brake, 3);
+    EXPECT_EQ(out.brake, kHoldingNotch);
     EXPECT_EQ(out.power, 0);
 }
 
@@ -135,11 +135,11 @@ TEST(FrameCycle, FrameIntervalIsTheTimeSinceTheLastFrame) {
 TEST(FrameCycle, FrameIntervalSaturatesWhenTheClockJumpsAcrossTheWholeRange) {
     QuietTrain t;
     t.s.lastTime = std::numeric_limits<int32_t>::min();
-    t.s.ebCountdown = 60000;
+    t.s.ebCountdown = kVigilanceTimeoutMs;
     t.s.trainSystem = SYSTEM_ATS_SN;
     t.frameAt(std::numeric_limits<int32_t>::max());
     // dt held at INT32_MAX: the vigilance timer, reduced by dt at a stand, stops at the limit.
-    EXPECT_EQ(t.s.ebCountdown, 60000 - std::numeric_limits<int32_t>::max());
+    EXPECT_EQ(t.s.ebCountdown, kVigilanceTimeoutMs - std::numeric_limits<int32_t>::max());
     EXPECT_EQ(t.s.lastTime, std::numeric_limits<int32_t>::max());
 }
 

@@ -119,10 +119,10 @@ TEST(HandleIntake, EveryMovementRestartsTheVigilanceTimer) {
         PluginState s = eightNotchTrain(ATO_DISABLED);
         s.ebCountdown = -500;  // already run out
         c.call(s, c.value);
-        EXPECT_EQ(s.ebCountdown, 60000) << c.name;
+        EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs) << c.name;
         s.ebCountdown = 1234;
         c.call(s, c.value);  // the same position again
-        EXPECT_EQ(s.ebCountdown, 60000) << c.name << " repeated";
+        EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs) << c.name << " repeated";
     }
 }
 
@@ -133,7 +133,7 @@ TEST(SetReverser, ChangesOnlyThePositionAndTheVigilanceTimer) {
     s.ebCountdown = 10;
     setReverser(s, -1);
     EXPECT_EQ(s.trainReverserPos, -1);
-    EXPECT_EQ(s.ebCountdown, 60000);
+    EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs);
     EXPECT_EQ(s.trainPowerNotch, 2);
     EXPECT_EQ(s.trainBrakeNotch, 1);
     EXPECT_EQ(s.atoState, ATO_CRUISE);

@@ -184,7 +184,7 @@ TEST(AtoStart, AtoPowersFromTheFrameAfterTheSecondButton) {
 
     // The ATO stage runs before the start stage: this frame still has the idle hold.
     Handles h = t.frame(0.0f);
-    EXPECT_EQ(h.brake, 3);
+    EXPECT_EQ(h.brake, kHoldingNotch);
     EXPECT_EQ(t.s.atoState, ATO_ACCELERATE);
     // Then the climb: the first notch once more than 399 ms have gathered.
     for (int frame = 1; frame <= 3; ++frame) {

@@ -53,10 +53,10 @@ constexpr EmergencyCase kEmergencyCases[] = {
     {SYSTEM_ATS_SN, 1, 40.0f, ATO_ACCELERATE, 10.0f, 9, PANEL_ATO_ORANGE},
     {SYSTEM_NONE, 1, 40.0f, ATO_CRUISE, 10.0f, 9, PANEL_ATO_ORANGE},
     {SYSTEM_ATC, 0, 40.0f, ATO_ACCELERATE, 10.0f, 9, PANEL_ATO_ORANGE},
-    {SYSTEM_ATC, 0, 40.0f, ATO_IDLE, 0.5f, 3, PANEL_ATO_ORANGE},      // the idle hold at a stand
-    {SYSTEM_ATC, 0, 40.0f, ATO_CRUISE, 0.2f, 1, PANEL_ATO_ORANGE},    // the cruise hold at a stand
-    {SYSTEM_ATC, 1, -1.0f, ATO_ACCELERATE, 10.0f, 9, PANEL_ATO_RED},  // no start speed
-    {SYSTEM_ATC, 1, -1.0f, ATO_IDLE, 0.0f, 3, PANEL_ATO_RED},
+    {SYSTEM_ATC, 0, 40.0f, ATO_IDLE, 0.5f, kHoldingNotch, PANEL_ATO_ORANGE},  // the idle hold at a stand
+    {SYSTEM_ATC, 0, 40.0f, ATO_CRUISE, 0.2f, 1, PANEL_ATO_ORANGE},            // the cruise hold at a stand
+    {SYSTEM_ATC, 1, -1.0f, ATO_ACCELERATE, 10.0f, 9, PANEL_ATO_RED},          // no start speed
+    {SYSTEM_ATC, 1, -1.0f, ATO_IDLE, 0.0f, kHoldingNotch, PANEL_ATO_RED},
 };
 
 TEST(Ato, EngagedWithoutAtcOrPermissionHoldsTheEmergencyBrake) {

@@ -139,7 +139,7 @@ TEST(ProtectionIndications, LampsShowTheBrakeOfTheLastHold) {
     Train t(test::kTestVehicle);
     initialize(t.s, 1);
     const Handles h = t.frame(0.0f);
-    EXPECT_EQ(h.brake, 3);
+    EXPECT_EQ(h.brake, kHoldingNotch);
     EXPECT_EQ(t.panel[PANEL_LAMP_BUREEKI], 1);
 }
 

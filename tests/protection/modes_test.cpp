@@ -27,8 +27,8 @@ TEST(ProtectionModes, InitializeModeOneSwitchesEverythingOff) {
     EXPECT_EQ(s.atoState, ATO_DISABLED);
     EXPECT_EQ(s.tascEnabled, 0);
     EXPECT_EQ(s.tascState, TASC_NORMAL);
-    EXPECT_EQ(s.tascDistance, 1000000000.0f);
-    EXPECT_EQ(s.ebCountdown, 60000);
+    EXPECT_EQ(s.tascDistance, kDistanceOutOfReach);
+    EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs);
     EXPECT_EQ(s.trainInitialized, 1);
 
     // The first call chose; a later one of another mode only resets the two counters.
@@ -40,8 +40,8 @@ TEST(ProtectionModes, InitializeModeOneSwitchesEverythingOff) {
     EXPECT_EQ(s.atsPState, ATS_P_DISABLED);
     EXPECT_EQ(s.atcState, ATC_DISABLED);
     EXPECT_EQ(s.tascEnabled, 0);
-    EXPECT_EQ(s.tascDistance, 1000000000.0f);
-    EXPECT_EQ(s.ebCountdown, 60000);
+    EXPECT_EQ(s.tascDistance, kDistanceOutOfReach);
+    EXPECT_EQ(s.ebCountdown, kVigilanceTimeoutMs);
 }
 
 constexpr int32_t kOtherModes[] = {0, 2, -1, std::numeric_limits<int32_t>::min(),
@@ -175,7 +175,7 @@ TEST(ProtectionModes, ReverserHoldReplacesAnAtcEmergencyBrake) {
     EXPECT_EQ(t.panel[PANEL_LAMP_ATC_EMG], 1);
     setReverser(t.s, -1);
     h = t.frame(20.0f);
-    EXPECT_EQ(h.brake, 3);
+    EXPECT_EQ(h.brake, kHoldingNotch);
     EXPECT_EQ(h.power, 0);
     EXPECT_EQ(t.panel[PANEL_LAMP_ATC_EMG], 1) << "ATC still asked for it";
 }

@@ -63,8 +63,8 @@ constexpr ExampleCase kExamples[] = {
     {7, 1500756555, checkSection500},  // a tenth digit is ignored
     {7, 756500,
      [](const PluginState& s) {
-         EXPECT_EQ(s.atcTotalSectionLength, 1000000000.0f);
-         EXPECT_EQ(s.atcRemainingSectionLength, 1000000000.0f);
+         EXPECT_EQ(s.atcTotalSectionLength, kDistanceOutOfReach);
+         EXPECT_EQ(s.atcRemainingSectionLength, kDistanceOutOfReach);
          EXPECT_EQ(s.atcRoutePreviousSpeed, 75.0f);
          EXPECT_EQ(s.atcRouteNextSpeed, 65.0f);
          EXPECT_EQ(s.atcRouteAdvanceSpeed, -1.0f);
@@ -107,7 +107,7 @@ TEST(Beacon, StoppingPointAppliesByCarCount) {
         beacon(s, 6, 6080150);
         const bool applies = cars >= 6 && cars <= 8;
         EXPECT_EQ(s.tascState, applies ? TASC_PATTERN : TASC_NORMAL) << "cars " << cars;
-        EXPECT_EQ(s.tascDistance, applies ? 150.0f : 1000000000.0f) << "cars " << cars;
+        EXPECT_EQ(s.tascDistance, applies ? 150.0f : kDistanceOutOfReach) << "cars " << cars;
     }
 }
 
@@ -126,8 +126,8 @@ TEST(Beacon, SectionWithAllFieldsZero) {
     PluginState s;
     s.atcRemainingSectionLength = 12.0f;
     beacon(s, 7, 0);
-    EXPECT_EQ(s.atcTotalSectionLength, 1000000000.0f);
-    EXPECT_EQ(s.atcRemainingSectionLength, 1000000000.0f);
+    EXPECT_EQ(s.atcTotalSectionLength, kDistanceOutOfReach);
+    EXPECT_EQ(s.atcRemainingSectionLength, kDistanceOutOfReach);
     EXPECT_EQ(s.atcRoutePreviousSpeed, 0.0f) << "a start of 0 stays 0";
     EXPECT_EQ(s.atcRouteNextSpeed, -1.0f);
     EXPECT_EQ(s.atcRouteAdvanceSpeed, -1.0f);

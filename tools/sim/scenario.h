@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cab/keys.h"
 #include "host/records.h"
 
 namespace railcab::sim {
@@ -103,8 +104,15 @@ struct KeyName {
     int32_t code;
 };
 inline constexpr KeyName kKeyNames[] = {
-    {"controller", 0},   {"master_switch", 2},     {"mode_down", 5},  {"mode_up", 6},      {"pa", 9},
-    {"ato_start_1", 10}, {"air_conditioning", 11}, {"cab_light", 12}, {"ato_start_2", 13},
+    {"controller", KEY_CONTROLLER},
+    {"master_switch", KEY_MASTER_SWITCH},
+    {"mode_down", KEY_MODE_DOWN},
+    {"mode_up", KEY_MODE_UP},
+    {"pa", KEY_PA},
+    {"ato_start_1", KEY_ATO_START_1},
+    {"air_conditioning", KEY_AC_SWITCH},
+    {"cab_light", KEY_CAB_LIGHT},
+    {"ato_start_2", KEY_ATO_START_2},
 };
 
 }  // namespace railcab::sim

@@ -182,6 +182,13 @@ private:
     bool doorEventSinceFrame_ = false;
 };
 
+/// The run goes on this long after the train is done with its last stop, so that the departure
+/// from it shows in the outputs.
+constexpr int32_t kRunOnAfterLastStopMs = 5000;
+
+/// Seconds of the scenario file as milliseconds of the host clock.
+int64_t msOf(double seconds) { return std::llround(seconds * 1000.0); }
+
 /// A key to let go at a time.
 struct Release {
     int32_t due;  ///< host clock, ms
@@ -212,6 +219,434 @@ void recordChanges(const std::array<int32_t, kSlotCount>& now, std::array<int32_
     }
 }
 
+/// One run from the first frame to the last: the host's loop as named steps in the order a frame
+/// happens, and everything the loop keeps from one frame to the next.
+class Simulation {
+public:
+    Simulation(const Scenario& scenario, const SimOptions& options, Host& host, RunResult& result)
+        : scenario_(scenario),
+          options_(options),
+          host_(host),
+          result_(result),
+          frameMs_(std::max<int32_t>(options.frameMs, 1)),
+          dt_(frameMs_ / 1000.0),
+          start_(static_cast<int32_t>(msOf(scenario.run.startTime))),
+          end_(start_ + msOf(scenario.run.duration)),
+          t_(start_),
+          motion_{scenario.run.startPosition, scenario.run.startSpeed},
+          startPosition_(motion_.position),
+          movedSinceStand_(motion_.speed != 0.0),
+          fired_(scenario.actions.size(), false),
+          afterStopDue_(scenario.actions.size(), -1) {}
+
+    void start();
+    bool playFrame();
+    void finish();
+
+private:
+    double runSeconds(int32_t clock) const { return (clock - start_) / 1000.0; }
+
+    void enterRoute();
+    void closeDoorsAfterDwell();
+    void leaveStop();
+    void releaseKeys();
+    void fireDueDriverActions();
+    bool isDue(size_t action) const;
+    void perform(const DriverAction& a);
+    void pressKey(const DriverAction& a);
+    void pressAtoStart(const DriverAction& a);
+    void letGoAtoStartAfterHold();
+    void letGoAtoStartButtons();
+    Handles callElapse(float speed);
+    void settleAtoStart(bool doorEventBeforeFrame);
+    void keepFrameRecord(float speed, const Handles& h);
+    void addInternalCurves(FrameRecord& r) const;
+    Motion moveTrain(const Handles& h);
+    void passTrackside();
+    void serveStop(const Motion& before);
+    void standAtStop(StopResult& s, double error);
+    bool runEnded();
+
+    const Scenario& scenario_;
+    const SimOptions& options_;
+    Host& host_;
+    RunResult& result_;
+    const int32_t frameMs_;
+    const double dt_;      ///< s, the frame time
+    const int32_t start_;  ///< host clock of the first frame, ms
+    const int64_t end_;    ///< host clock at which the run's duration is up, ms
+    int32_t t_;            ///< host clock of the frame to come, ms
+    long frame_ = 0;       ///< frames run so far
+    Motion motion_;
+    const double startPosition_;
+    bool movedSinceStand_;  ///< a stand only counts at a stop after the train has moved
+
+    // What the train passes next: beacons from its front on, and signal sections.
+    size_t nextBeacon_ = 0;
+    size_t nextSignal_ = 0;
+
+    // The host's arrays: the sound array is kept between frames, as the host keeps it.
+    std::array<int32_t, kSlotCount> panel_{};
+    std::array<int32_t, kSlotCount> sound_{};  // a freshly allocated host array
+    std::array<int32_t, kSlotCount> lastPanel_{};
+    std::array<int32_t, kSlotCount> lastSound_{};
+
+    // The driver: which actions are done, when those waiting for a stop are due, the keys held,
+    // the ATO start buttons, and the handles as the driver left them.
+    std::vector<bool> fired_;
+    std::vector<int64_t> afterStopDue_;
+    std::vector<Release> releases_;
+    AtoStart ato_;
+    int32_t driverPower_ = 0;
+    int32_t driverBrake_ = 0;
+    int32_t driverReverser_ = 0;
+
+    // The stops and the doors, as the host keeps them.
+    bool doorsOpen_ = false;
+    size_t currentStop_ = 0;
+    int64_t doorsCloseDue_ = -1;
+    int64_t endDue_ = -1;  ///< the run ends here after the last stop, ms; -1: not yet known
+};
+
+/// Before the first frame, as a simulator starts a run: the train's specification, the
+/// initialisation, then the route under the train's front.
+void Simulation::start() {
+    result_.startTime = start_;
+    result_.frameMs = frameMs_;
+    result_.emergencyNotch = scenario_.train.spec.brakeNotches + 1;
+    for (const StopPoint& s : scenario_.stops)
+        result_.stops.push_back({s});
+    if (options_.record != nullptr) {
+        *options_.record << "# railcab sim " << scenario_.path << ", frame time " << frameMs_ << " ms\n";
+    }
+    host_.at(t_, motion_.position);
+    host_.spec(scenario_.train.spec);
+    host_.init(scenario_.run.initializeMode);
+    enterRoute();
+}
+
+/// The train is put on the route: beacons behind its front are never passed, the signal of the
+/// section it stands in shows, and a beacon right under its front is passed at once.
+void Simulation::enterRoute() {
+    const std::vector<RouteBeacon>& beacons = scenario_.beacons;
+    const std::vector<SignalSection>& signals = scenario_.signals;
+    while (nextBeacon_ < beacons.size() && beacons[nextBeacon_].at < motion_.position)
+        ++nextBeacon_;
+    while (nextSignal_ < signals.size() && signals[nextSignal_].from <= motion_.position)
+        ++nextSignal_;
+    if (nextSignal_ > 0) host_.signal(signals[nextSignal_ - 1].aspect);
+    while (nextBeacon_ < beacons.size() && beacons[nextBeacon_].at <= motion_.position) {
+        host_.beacon(beacons[nextBeacon_].type, beacons[nextBeacon_].data);
+        ++nextBeacon_;
+    }
+}
+
+/// One gap between frames and the frame after it, in the order a simulator runs them; false
+/// once the run has ended.
+bool Simulation::playFrame() {
+    host_.at(t_, motion_.position);
+    // Between frames the host's doors close first, so that an action waiting for this stop's
+    // doors (with no delay) is due in this very gap; keys whose hold is over go up before the
+    // driver acts, so that a key pressed again now is a fresh press.
+    closeDoorsAfterDwell();
+    releaseKeys();
+    fireDueDriverActions();
+    // After the driver: an ATO start asked for while the buttons are still held is no new press.
+    letGoAtoStartAfterHold();
+
+    const float speed = static_cast<float>(motion_.speed);
+    const bool doorEventBeforeFrame = host_.doorEventSinceFrame();
+    const Handles h = callElapse(speed);
+    // The start completes with the plug-in's click in this frame's sound array.
+    settleAtoStart(doorEventBeforeFrame);
+    // The record shows the train where the plug-in saw it, before it moves.
+    keepFrameRecord(speed, h);
+    // The train moves under this frame's handles; what its front passes reaches the plug-in
+    // before the next frame, and only then does the host look at whether it stands at a stop.
+    const Motion before = moveTrain(h);
+    passTrackside();
+    serveStop(before);
+
+    t_ += frameMs_;
+    ++frame_;
+    return !runEnded();
+}
+
+/// The host closes the doors once the dwell is over; the driver's actions that wait for this
+/// stop start their delay.
+void Simulation::closeDoorsAfterDwell() {
+    if (doorsCloseDue_ < 0 || t_ < doorsCloseDue_) return;
+    host_.doorsClose();
+    doorsOpen_ = false;
+    doorsCloseDue_ = -1;
+    StopResult& s = result_.stops[currentStop_];
+    s.doorsClose = runSeconds(t_);
+    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
+        const Trigger& tr = scenario_.actions[i].trigger;
+        if (tr.kind == TriggerKind::AfterStop && tr.stop == s.stop.name && afterStopDue_[i] < 0) {
+            afterStopDue_[i] = t_ + msOf(tr.value);
+        }
+    }
+    leaveStop();
+}
+
+/// The train is done with its stop, served or run through; the run ends a little after the last.
+void Simulation::leaveStop() {
+    ++currentStop_;
+    if (scenario_.run.endAtLastStop && currentStop_ >= result_.stops.size())
+        endDue_ = t_ + kRunOnAfterLastStopMs;
+}
+
+void Simulation::releaseKeys() {
+    for (size_t i = 0; i < releases_.size();) {
+        if (t_ >= releases_[i].due) {
+            host_.keyUpCall(releases_[i].key);
+            releases_.erase(releases_.begin() + static_cast<long>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+/// Every action whose time, position or stop has come, in file order, each once.
+void Simulation::fireDueDriverActions() {
+    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
+        if (fired_[i] || !isDue(i)) continue;
+        fired_[i] = true;
+        perform(scenario_.actions[i]);
+    }
+}
+
+bool Simulation::isDue(size_t action) const {
+    const Trigger& trigger = scenario_.actions[action].trigger;
+    switch (trigger.kind) {
+        case TriggerKind::Time:
+            // A time written to the millisecond is due in that millisecond's frame.
+            return runSeconds(t_) >= trigger.value - 1e-9;
+        case TriggerKind::Position:
+            return motion_.position >= trigger.value;
+        case TriggerKind::AfterStop:
+            return afterStopDue_[action] >= 0 && t_ >= afterStopDue_[action];
+    }
+    return false;
+}
+
+void Simulation::perform(const DriverAction& a) {
+    switch (a.kind) {
+        case ActionKind::Power:
+            host_.power(a.value);
+            driverPower_ = a.value;
+            break;
+        case ActionKind::Brake:
+            host_.brake(a.value);
+            driverBrake_ = a.value;
+            break;
+        case ActionKind::Reverser:
+            host_.reverser(a.value);
+            driverReverser_ = a.value;
+            break;
+        case ActionKind::KeyDown:
+            host_.keyDownCall(a.value);
+            break;
+        case ActionKind::KeyUp:
+            host_.keyUpCall(a.value);
+            break;
+        case ActionKind::Key:
+            pressKey(a);
+            break;
+        case ActionKind::Horn:
+            host_.horn(a.value);
+            break;
+        case ActionKind::DoorsOpen:
+            host_.doorsOpen();
+            doorsOpen_ = true;
+            break;
+        case ActionKind::DoorsClose:
+            host_.doorsClose();
+            doorsOpen_ = false;
+            break;
+        case ActionKind::AtoStart:
+            pressAtoStart(a);
+            break;
+    }
+}
+
+/// A key pressed and let go after its hold; at least over one frame, so the plug-in sees it.
+void Simulation::pressKey(const DriverAction& a) {
+    const int32_t holdMs = static_cast<int32_t>(msOf(a.hold));
+    host_.keyDownCall(a.value);
+    releases_.push_back({t_ + std::max(holdMs, 1), a.value});
+}
+
+/// The departure: the driver presses both ATO start buttons together and holds them.
+void Simulation::pressAtoStart(const DriverAction& a) {
+    if (ato_.active) return;
+    const int32_t holdMs = static_cast<int32_t>(msOf(a.hold));
+    host_.log("ATO departure: both start buttons pressed and held");
+    host_.keyDownCall(KEY_ATO_START_1);
+    host_.keyDownCall(KEY_ATO_START_2);
+    ato_ = {true, t_, holdMs, frame_};
+}
+
+/// Buttons held for a given time go up when it is over; buttons held for the start give up when
+/// it has not come within the timeout.
+void Simulation::letGoAtoStartAfterHold() {
+    if (!ato_.active) return;
+    const bool timedOut = ato_.holdMs == 0 && t_ - ato_.pressed >= kAtoStartTimeoutMs;
+    if (!(ato_.holdMs > 0 && t_ - ato_.pressed >= ato_.holdMs) && !timedOut) return;
+    if (timedOut) {
+        ++result_.atoStartsTimedOut;
+        result_.warnings.push_back("the ATO start at " + decimal(runSeconds(ato_.pressed), 2) +
+                                   " s did not complete within 10 s; the buttons were let go");
+    }
+    letGoAtoStartButtons();
+}
+
+void Simulation::letGoAtoStartButtons() {
+    host_.keyUpCall(KEY_ATO_START_2);
+    host_.keyUpCall(KEY_ATO_START_1);
+    ato_.active = false;
+}
+
+Handles Simulation::callElapse(float speed) {
+    const Handles h = host_.frame(speed, t_, panel_.data(), sound_.data());
+    ++result_.frameCount;
+    return h;
+}
+
+/// The start is complete when the plug-in clicks; a door event clicks the same sound, so a click
+/// right after one does not count.
+void Simulation::settleAtoStart(bool doorEventBeforeFrame) {
+    if (ato_.active && ato_.holdMs == 0 && frame_ > ato_.pressedFrame && !doorEventBeforeFrame &&
+        sound_[SOUND_CLICK3] == SOUND_CMD_PLAY_ONCE) {
+        ++result_.atoStartsCompleted;
+        host_.at(t_ + frameMs_, motion_.position);
+        host_.log("ATO start complete: start buttons let go");
+        letGoAtoStartButtons();
+    }
+}
+
+void Simulation::keepFrameRecord(float speed, const Handles& h) {
+    if (!options_.keepFrames) return;
+    FrameRecord r;
+    r.time = t_;
+    r.position = motion_.position;
+    r.speed = speed;
+    r.handles = h;
+    r.driverPower = driverPower_;
+    r.driverBrake = driverBrake_;
+    r.driverReverser = driverReverser_;
+    r.doorsOpen = doorsOpen_;
+    addInternalCurves(r);
+    recordChanges(panel_, lastPanel_, result_.panelChanges);
+    recordChanges(sound_, lastSound_, result_.soundChanges);
+    r.panelChangesEnd = static_cast<uint32_t>(result_.panelChanges.size());
+    r.soundChangesEnd = static_cast<uint32_t>(result_.soundChanges.size());
+    result_.frames.push_back(r);
+}
+
+/// The ATC braking curve while ATC supervises with a profile, and the TASC pattern while TASC
+/// brakes to a stop, as long as the in-process copy follows the loaded plug-in.
+void Simulation::addInternalCurves(FrameRecord& r) const {
+    if (!result_.shadowFollowed) return;
+    const PluginState& s = host_.shadow();
+    if (s.trainSystem == SYSTEM_ATC && s.atcPreviousSpeed >= 0.0f) r.atcCurve = s.atcCurrentSpeed;
+    if (s.tascEnabled != 0 && (s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE)) {
+        r.tascPattern = s.tascSpeed;
+    }
+}
+
+/// Returns the train's motion before the move.
+Motion Simulation::moveTrain(const Handles& h) {
+    const Motion before = motion_;
+    motion_ = step(scenario_.train, h, motion_, dt_);
+    host_.at(t_ + frameMs_, motion_.position);
+    if (motion_.speed != 0.0) movedSinceStand_ = true;
+    return before;
+}
+
+/// What the front passed, in the order it passed it: a beacon and a section start at one spot
+/// reach the plug-in beacon first.
+void Simulation::passTrackside() {
+    const std::vector<RouteBeacon>& beacons = scenario_.beacons;
+    const std::vector<SignalSection>& signals = scenario_.signals;
+    while (true) {
+        const bool beaconNext = nextBeacon_ < beacons.size() && beacons[nextBeacon_].at <= motion_.position;
+        const bool signalNext = nextSignal_ < signals.size() && signals[nextSignal_].from <= motion_.position;
+        if (!beaconNext && !signalNext) break;
+        if (beaconNext && (!signalNext || beacons[nextBeacon_].at <= signals[nextSignal_].from)) {
+            host_.beacon(beacons[nextBeacon_].type, beacons[nextBeacon_].data);
+            ++nextBeacon_;
+        } else {
+            host_.signal(signals[nextSignal_].aspect);
+            ++nextSignal_;
+        }
+    }
+}
+
+/// The host opens the doors when the train comes to a stand at the stopping point; a train that
+/// runs on past the capture window has run through the stop.
+void Simulation::serveStop(const Motion& before) {
+    if (currentStop_ >= result_.stops.size() || doorsCloseDue_ >= 0) return;
+    StopResult& s = result_.stops[currentStop_];
+    const double error = motion_.position - s.stop.at;
+    if (motion_.speed == 0.0 && before.speed != 0.0 && movedSinceStand_ &&
+        std::fabs(error) <= kStopCaptureWindow) {
+        standAtStop(s, error);
+    } else if (error > kStopCaptureWindow) {
+        if (!s.reached) {
+            result_.warnings.push_back("the train ran through the stop " + s.stop.name +
+                                       " without stopping there");
+        }
+        leaveStop();
+    }
+}
+
+/// A stand near the stop counts as an attempt at it; within the tolerance the doors open for the
+/// dwell. A train short of or past the tolerance may still move up and try again.
+void Simulation::standAtStop(StopResult& s, double error) {
+    movedSinceStand_ = false;
+    s.reached = true;
+    s.error = error;
+    s.arrival = runSeconds(t_ + frameMs_);
+    ++s.stands;
+    if (std::fabs(error) <= s.stop.tolerance) {
+        s.served = true;
+        s.doorsOpen = s.arrival;
+        host_.doorsOpen();
+        doorsOpen_ = true;
+        doorsCloseDue_ = t_ + frameMs_ + msOf(s.stop.dwell);
+    }
+}
+
+bool Simulation::runEnded() {
+    if (t_ >= end_) {
+        result_.endReason = "the run's duration was reached";
+        return true;
+    }
+    if (endDue_ >= 0 && t_ >= endDue_) {
+        result_.endReason = "the train left the last stop";
+        return true;
+    }
+    if (scenario_.run.endPosition && motion_.position >= *scenario_.run.endPosition) {
+        result_.endReason = "the train reached the end position";
+        return true;
+    }
+    return false;
+}
+
+/// The warnings only the whole run can tell.
+void Simulation::finish() {
+    if (result_.frames.empty() && options_.keepFrames) result_.warnings.push_back("no frame was run");
+    result_.distance = motion_.position - startPosition_;
+    for (const StopResult& s : result_.stops) {
+        if (!s.served && s.reached) {
+            result_.warnings.push_back("the train stood " + decimal(s.error, 2) + " m from the stop " +
+                                       s.stop.name + ", outside its tolerance, so the doors stayed shut");
+        }
+    }
+}
+
 }  // namespace
 
 std::string panelSlotName(int slot) {
@@ -233,275 +668,11 @@ RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plug
     RunResult result;
     Recorder recorder(options.record);
     Host host(plugin, recorder, result);
-
-    const TrainSpec& train = scenario.train;
-    const int32_t frameMs = std::max<int32_t>(options.frameMs, 1);
-    const double dt = frameMs / 1000.0;
-    const int32_t start = static_cast<int32_t>(std::llround(scenario.run.startTime * 1000.0));
-    const int64_t end = start + std::llround(scenario.run.duration * 1000.0);
-    const auto runSeconds = [&](int32_t clock) { return (clock - start) / 1000.0; };
-    result.startTime = start;
-    result.frameMs = frameMs;
-    result.emergencyNotch = train.spec.brakeNotches + 1;
-    for (const StopPoint& s : scenario.stops)
-        result.stops.push_back({s});
-    if (options.record != nullptr) {
-        *options.record << "# railcab sim " << scenario.path << ", frame time " << frameMs << " ms\n";
+    Simulation run(scenario, options, host, result);
+    run.start();
+    while (run.playFrame()) {
     }
-
-    Motion m{scenario.run.startPosition, scenario.run.startSpeed};
-    int32_t t = start;
-    host.at(t, m.position);
-    host.spec(train.spec);
-    host.init(scenario.run.initializeMode);
-
-    // What the train passes: beacons from its front on, and the signal of the section it stands in.
-    size_t nextBeacon = 0;
-    while (nextBeacon < scenario.beacons.size() && scenario.beacons[nextBeacon].at < m.position)
-        ++nextBeacon;
-    size_t nextSignal = 0;
-    while (nextSignal < scenario.signals.size() && scenario.signals[nextSignal].from <= m.position)
-        ++nextSignal;
-    if (nextSignal > 0) host.signal(scenario.signals[nextSignal - 1].aspect);
-    while (nextBeacon < scenario.beacons.size() && scenario.beacons[nextBeacon].at <= m.position) {
-        host.beacon(scenario.beacons[nextBeacon].type, scenario.beacons[nextBeacon].data);
-        ++nextBeacon;
-    }
-
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<int32_t, kSlotCount> sound{};  // a freshly allocated host array
-    std::array<int32_t, kSlotCount> lastPanel{};
-    std::array<int32_t, kSlotCount> lastSound{};
-
-    std::vector<bool> fired(scenario.actions.size(), false);
-    std::vector<int64_t> afterStopDue(scenario.actions.size(), -1);
-    std::vector<Release> releases;
-    AtoStart ato;
-    int32_t driverPower = 0;
-    int32_t driverBrake = 0;
-    int32_t driverReverser = 0;
-    bool doorsOpen = false;
-    size_t currentStop = 0;
-    int64_t doorsCloseDue = -1;
-    int64_t endDue = -1;
-    bool movedSinceStand = m.speed != 0.0;
-    const double startPosition = m.position;
-
-    for (long frame = 0;; ++frame) {
-        host.at(t, m.position);
-
-        // Between frames: the host's doors, the keys being let go, then the driver.
-        if (doorsCloseDue >= 0 && t >= doorsCloseDue) {
-            host.doorsClose();
-            doorsOpen = false;
-            doorsCloseDue = -1;
-            StopResult& s = result.stops[currentStop];
-            s.doorsClose = runSeconds(t);
-            for (size_t i = 0; i < scenario.actions.size(); ++i) {
-                const Trigger& tr = scenario.actions[i].trigger;
-                if (tr.kind == TriggerKind::AfterStop && tr.stop == s.stop.name && afterStopDue[i] < 0) {
-                    afterStopDue[i] = t + std::llround(tr.value * 1000.0);
-                }
-            }
-            ++currentStop;
-            if (scenario.run.endAtLastStop && currentStop >= result.stops.size()) endDue = t + 5000;
-        }
-        for (size_t i = 0; i < releases.size();) {
-            if (t >= releases[i].due) {
-                host.keyUpCall(releases[i].key);
-                releases.erase(releases.begin() + static_cast<long>(i));
-            } else {
-                ++i;
-            }
-        }
-        for (size_t i = 0; i < scenario.actions.size(); ++i) {
-            if (fired[i]) continue;
-            const DriverAction& a = scenario.actions[i];
-            bool due = false;
-            switch (a.trigger.kind) {
-                case TriggerKind::Time:
-                    due = runSeconds(t) >= a.trigger.value - 1e-9;
-                    break;
-                case TriggerKind::Position:
-                    due = m.position >= a.trigger.value;
-                    break;
-                case TriggerKind::AfterStop:
-                    due = afterStopDue[i] >= 0 && t >= afterStopDue[i];
-                    break;
-            }
-            if (!due) continue;
-            fired[i] = true;
-            const int32_t holdMs = static_cast<int32_t>(std::llround(a.hold * 1000.0));
-            switch (a.kind) {
-                case ActionKind::Power:
-                    host.power(a.value);
-                    driverPower = a.value;
-                    break;
-                case ActionKind::Brake:
-                    host.brake(a.value);
-                    driverBrake = a.value;
-                    break;
-                case ActionKind::Reverser:
-                    host.reverser(a.value);
-                    driverReverser = a.value;
-                    break;
-                case ActionKind::KeyDown:
-                    host.keyDownCall(a.value);
-                    break;
-                case ActionKind::KeyUp:
-                    host.keyUpCall(a.value);
-                    break;
-                case ActionKind::Key:
-                    host.keyDownCall(a.value);
-                    releases.push_back({t + std::max(holdMs, 1), a.value});
-                    break;
-                case ActionKind::Horn:
-                    host.horn(a.value);
-                    break;
-                case ActionKind::DoorsOpen:
-                    host.doorsOpen();
-                    doorsOpen = true;
-                    break;
-                case ActionKind::DoorsClose:
-                    host.doorsClose();
-                    doorsOpen = false;
-                    break;
-                case ActionKind::AtoStart:
-                    if (ato.active) break;
-                    host.log("ATO departure: both start buttons pressed and held");
-                    host.keyDownCall(10);
-                    host.keyDownCall(13);
-                    ato = {true, t, holdMs, frame};
-                    break;
-            }
-        }
-        if (ato.active) {
-            const bool timedOut = ato.holdMs == 0 && t - ato.pressed >= kAtoStartTimeoutMs;
-            if ((ato.holdMs > 0 && t - ato.pressed >= ato.holdMs) || timedOut) {
-                if (timedOut) {
-                    ++result.atoStartsTimedOut;
-                    result.warnings.push_back("the ATO start at " + decimal(runSeconds(ato.pressed), 2) +
-                                              " s did not complete within 10 s; the buttons were let go");
-                }
-                host.keyUpCall(13);
-                host.keyUpCall(10);
-                ato.active = false;
-            }
-        }
-
-        // The frame.
-        const float speed = static_cast<float>(m.speed);
-        const bool doorEventBefore = host.doorEventSinceFrame();
-        const Handles h = host.frame(speed, t, panel.data(), sound.data());
-        ++result.frameCount;
-
-        // The start is complete when the plug-in clicks; a door event clicks the same sound, so a
-        // click right after one does not count.
-        if (ato.active && ato.holdMs == 0 && frame > ato.pressedFrame && !doorEventBefore &&
-            sound[SOUND_CLICK3] == SOUND_CMD_PLAY_ONCE) {
-            ++result.atoStartsCompleted;
-            host.at(t + frameMs, m.position);
-            host.log("ATO start complete: start buttons let go");
-            host.keyUpCall(13);
-            host.keyUpCall(10);
-            ato.active = false;
-        }
-
-        if (options.keepFrames) {
-            FrameRecord r;
-            r.time = t;
-            r.position = m.position;
-            r.speed = speed;
-            r.handles = h;
-            r.driverPower = driverPower;
-            r.driverBrake = driverBrake;
-            r.driverReverser = driverReverser;
-            r.doorsOpen = doorsOpen;
-            if (result.shadowFollowed) {
-                const PluginState& s = host.shadow();
-                if (s.trainSystem == SYSTEM_ATC && s.atcPreviousSpeed >= 0.0f) r.atcCurve = s.atcCurrentSpeed;
-                if (s.tascEnabled != 0 && (s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE)) {
-                    r.tascPattern = s.tascSpeed;
-                }
-            }
-            recordChanges(panel, lastPanel, result.panelChanges);
-            recordChanges(sound, lastSound, result.soundChanges);
-            r.panelChangesEnd = static_cast<uint32_t>(result.panelChanges.size());
-            r.soundChangesEnd = static_cast<uint32_t>(result.soundChanges.size());
-            result.frames.push_back(r);
-        }
-
-        // The train moves; what its front passes reaches the plug-in before the next frame.
-        const Motion before = m;
-        m = step(train, h, m, dt);
-        host.at(t + frameMs, m.position);
-        while (true) {
-            const bool beaconNext =
-                nextBeacon < scenario.beacons.size() && scenario.beacons[nextBeacon].at <= m.position;
-            const bool signalNext =
-                nextSignal < scenario.signals.size() && scenario.signals[nextSignal].from <= m.position;
-            if (!beaconNext && !signalNext) break;
-            if (beaconNext &&
-                (!signalNext || scenario.beacons[nextBeacon].at <= scenario.signals[nextSignal].from)) {
-                host.beacon(scenario.beacons[nextBeacon].type, scenario.beacons[nextBeacon].data);
-                ++nextBeacon;
-            } else {
-                host.signal(scenario.signals[nextSignal].aspect);
-                ++nextSignal;
-            }
-        }
-        if (m.speed != 0.0) movedSinceStand = true;
-
-        // The host opens the doors when the train stands at the stopping point.
-        if (currentStop < result.stops.size() && doorsCloseDue < 0) {
-            StopResult& s = result.stops[currentStop];
-            const double error = m.position - s.stop.at;
-            if (m.speed == 0.0 && before.speed != 0.0 && movedSinceStand &&
-                std::fabs(error) <= kStopCaptureWindow) {
-                movedSinceStand = false;
-                s.reached = true;
-                s.error = error;
-                s.arrival = runSeconds(t + frameMs);
-                ++s.stands;
-                if (std::fabs(error) <= s.stop.tolerance) {
-                    s.served = true;
-                    s.doorsOpen = s.arrival;
-                    host.doorsOpen();
-                    doorsOpen = true;
-                    doorsCloseDue = t + frameMs + std::llround(s.stop.dwell * 1000.0);
-                }
-            } else if (error > kStopCaptureWindow) {
-                if (!s.reached) {
-                    result.warnings.push_back("the train ran through the stop " + s.stop.name +
-                                              " without stopping there");
-                }
-                ++currentStop;
-                if (scenario.run.endAtLastStop && currentStop >= result.stops.size()) endDue = t + 5000;
-            }
-        }
-
-        t += frameMs;
-        if (t >= end) {
-            result.endReason = "the run's duration was reached";
-            break;
-        }
-        if (endDue >= 0 && t >= endDue) {
-            result.endReason = "the train left the last stop";
-            break;
-        }
-        if (scenario.run.endPosition && m.position >= *scenario.run.endPosition) {
-            result.endReason = "the train reached the end position";
-            break;
-        }
-    }
-    if (result.frames.empty() && options.keepFrames) result.warnings.push_back("no frame was run");
-    result.distance = m.position - startPosition;
-    for (const StopResult& s : result.stops) {
-        if (!s.served && s.reached) {
-            result.warnings.push_back("the train stood " + decimal(s.error, 2) + " m from the stop " +
-                                      s.stop.name + ", outside its tolerance, so the doors stayed shut");
-        }
-    }
+    run.finish();
     return result;
 }
 

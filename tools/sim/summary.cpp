@@ -24,62 +24,56 @@ std::string fixed(double value, int decimals) {
     return s;
 }
 
+namespace {
+
+/// The escape a character needs inside a JSON string, or nullptr for none.
+const char* jsonEscape(char c) {
+    switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        case '<':
+            return "\\u003c";
+        case '>':
+            return "\\u003e";
+        case '&':
+            return "\\u0026";
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
 std::string jsonString(const std::string& text) {
     std::string out = "\"";
     for (const char c : text) {
         const auto u = static_cast<unsigned char>(c);
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '<':
-                out += "\\u003c";
-                break;
-            case '>':
-                out += "\\u003e";
-                break;
-            case '&':
-                out += "\\u0026";
-                break;
-            default:
-                if (u < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", u);
-                    out += buf;
-                } else {
-                    out += c;
-                }
+        if (const char* escaped = jsonEscape(c)) {
+            out += escaped;
+        } else if (u < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", u);
+            out += buf;
+        } else {
+            out += c;
         }
     }
     return out + "\"";
 }
 
-Summary summarize(const Scenario& scenario, const RunResult& run, const std::string& pluginPath) {
-    Summary s;
-    s.title = scenario.title;
-    s.scenarioPath = scenario.path;
-    s.pluginPath = pluginPath;
-    s.frameMs = run.frameMs;
-    s.distance = run.distance;
-    s.stops = run.stops;
-    s.atoStartsCompleted = run.atoStartsCompleted;
-    s.atoStartsTimedOut = run.atoStartsTimedOut;
-    s.endReason = run.endReason;
-    s.warnings = run.warnings;
-    s.runTime = static_cast<double>(run.frameCount) * run.frameMs / 1000.0;
+namespace {
 
+/// The ATC display against the train's speed, and the spells of the brake and alarm lamps,
+/// frame by frame with the panel as the cab showed it.
+void measureFrames(const RunResult& run, Summary& s) {
     const double dt = run.frameMs / 1000.0;
     bool atcSrv = false, tascSrv = false, emergency = false, eb = false;
     const auto spell = [dt](Spells& sp, bool& on, bool now) {
@@ -112,6 +106,24 @@ Summary summarize(const Scenario& scenario, const RunResult& run, const std::str
         spell(s.vigilanceAlarm, eb, panel[PANEL_LAMP_EB] != 0);
     }
     if (!s.atcDisplayShown) s.maxOverAtcDisplay = 0.0;
+}
+
+}  // namespace
+
+Summary summarize(const Scenario& scenario, const RunResult& run, const std::string& pluginPath) {
+    Summary s;
+    s.title = scenario.title;
+    s.scenarioPath = scenario.path;
+    s.pluginPath = pluginPath;
+    s.frameMs = run.frameMs;
+    s.distance = run.distance;
+    s.stops = run.stops;
+    s.atoStartsCompleted = run.atoStartsCompleted;
+    s.atoStartsTimedOut = run.atoStartsTimedOut;
+    s.endReason = run.endReason;
+    s.warnings = run.warnings;
+    s.runTime = static_cast<double>(run.frameCount) * run.frameMs / 1000.0;
+    measureFrames(run, s);
     return s;
 }
 
@@ -120,6 +132,23 @@ namespace {
 void spellsJson(std::ostream& out, const char* name, const Spells& sp, bool last = false) {
     out << "  " << jsonString(name) << ": {\"count\": " << sp.count
         << ", \"duration_s\": " << fixed(sp.seconds, 2) << "}" << (last ? "\n" : ",\n");
+}
+
+/// One stop's object; what did not happen (no stand, no doors) is left out.
+void stopJson(std::ostream& out, const StopResult& st) {
+    out << "    {\"name\": " << jsonString(st.stop.name) << ", \"at_m\": " << fixed(st.stop.at, 2)
+        << ", \"tolerance_m\": " << fixed(st.stop.tolerance, 2)
+        << ", \"served\": " << (st.served ? "true" : "false")
+        << ", \"reached\": " << (st.reached ? "true" : "false");
+    if (st.reached) {
+        out << ", \"stop_error_m\": " << fixed(st.error, 3) << ", \"arrival_s\": " << fixed(st.arrival, 2);
+        if (st.stop.arrive) out << ", \"arrival_error_s\": " << fixed(st.arrival - *st.stop.arrive, 2);
+    }
+    if (st.served) {
+        out << ", \"doors_open_s\": " << fixed(st.doorsOpen, 2);
+        if (st.doorsClose > 0.0) out << ", \"doors_close_s\": " << fixed(st.doorsClose, 2);
+    }
+    out << ", \"stands\": " << st.stands << "}";
 }
 
 }  // namespace
@@ -136,21 +165,8 @@ void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "  \"end\": " << jsonString(s.endReason) << ",\n";
     out << "  \"stops\": [";
     for (size_t i = 0; i < s.stops.size(); ++i) {
-        const StopResult& st = s.stops[i];
-        out << (i == 0 ? "\n" : ",\n") << "    {\"name\": " << jsonString(st.stop.name)
-            << ", \"at_m\": " << fixed(st.stop.at, 2) << ", \"tolerance_m\": " << fixed(st.stop.tolerance, 2)
-            << ", \"served\": " << (st.served ? "true" : "false")
-            << ", \"reached\": " << (st.reached ? "true" : "false");
-        if (st.reached) {
-            out << ", \"stop_error_m\": " << fixed(st.error, 3)
-                << ", \"arrival_s\": " << fixed(st.arrival, 2);
-            if (st.stop.arrive) out << ", \"arrival_error_s\": " << fixed(st.arrival - *st.stop.arrive, 2);
-        }
-        if (st.served) {
-            out << ", \"doors_open_s\": " << fixed(st.doorsOpen, 2);
-            if (st.doorsClose > 0.0) out << ", \"doors_close_s\": " << fixed(st.doorsClose, 2);
-        }
-        out << ", \"stands\": " << st.stands << "}";
+        out << (i == 0 ? "\n" : ",\n");
+        stopJson(out, s.stops[i]);
     }
     out << (s.stops.empty() ? "],\n" : "\n  ],\n");
     out << "  \"atc_speed_display\": {\"shown\": " << (s.atcDisplayShown ? "true" : "false")
@@ -170,25 +186,31 @@ void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "]\n}\n";
 }
 
+namespace {
+
+/// "stop NAME at X m: stopped ..." as the terminal shows it.
+void printStop(std::ostream& out, const StopResult& st) {
+    out << "  stop " << st.stop.name << " at " << fixed(st.stop.at, 1) << " m: ";
+    if (!st.reached) {
+        out << "not reached\n";
+        return;
+    }
+    out << "stopped " << fixed(std::fabs(st.error), 2) << " m " << (st.error > 0 ? "past" : "short of")
+        << " the point at " << fixed(st.arrival, 1) << " s";
+    if (st.stop.arrive) out << " (" << fixed(st.arrival - *st.stop.arrive, 1) << " s against the timetable)";
+    out << (st.served ? ", within" : ", OUTSIDE") << " the " << fixed(st.stop.tolerance, 2) << " m tolerance";
+    if (st.served) out << "; doors " << fixed(st.doorsOpen, 1) << "-" << fixed(st.doorsClose, 1) << " s";
+    out << "\n";
+}
+
+}  // namespace
+
 void printSummary(const Summary& s, std::ostream& out) {
     out << (s.title.empty() ? s.scenarioPath : s.title) << "\n";
     out << "  run time " << fixed(s.runTime, 1) << " s, " << fixed(s.distance, 1) << " m, top speed "
         << fixed(s.maxSpeed, 1) << " km/h (" << s.endReason << ")\n";
-    for (const StopResult& st : s.stops) {
-        out << "  stop " << st.stop.name << " at " << fixed(st.stop.at, 1) << " m: ";
-        if (!st.reached) {
-            out << "not reached\n";
-            continue;
-        }
-        out << "stopped " << fixed(std::fabs(st.error), 2) << " m " << (st.error > 0 ? "past" : "short of")
-            << " the point at " << fixed(st.arrival, 1) << " s";
-        if (st.stop.arrive)
-            out << " (" << fixed(st.arrival - *st.stop.arrive, 1) << " s against the timetable)";
-        out << (st.served ? ", within" : ", OUTSIDE") << " the " << fixed(st.stop.tolerance, 2)
-            << " m tolerance";
-        if (st.served) out << "; doors " << fixed(st.doorsOpen, 1) << "-" << fixed(st.doorsClose, 1) << " s";
-        out << "\n";
-    }
+    for (const StopResult& st : s.stops)
+        printStop(out, st);
     if (s.atcDisplayShown) {
         out << "  highest speed over the ATC speed display: " << fixed(s.maxOverAtcDisplay, 1) << " km/h at "
             << fixed(s.maxOverAtcDisplayTime, 1) << " s, " << fixed(s.maxOverAtcDisplayPosition, 1) << " m ("

@@ -64,10 +64,14 @@ const char* soundWord(int32_t v) {
     }
 }
 
-}  // namespace
+/// The slots the run used, in slot order: a panel slot that was ever lit, a sound slot that ever
+/// played. The others would be columns of nothing.
+struct UsedSlots {
+    std::vector<size_t> panel;
+    std::vector<size_t> sound;
+};
 
-void writeTrace(const RunResult& run, std::ostream& out) {
-    // Which slots the run used: a panel slot that was ever lit, a sound slot that ever played.
+UsedSlots usedSlots(const RunResult& run) {
     std::array<bool, kSlotCount> panelUsed{};
     std::array<bool, kSlotCount> soundUsed{};
     for (const SlotChange& c : run.panelChanges)
@@ -76,24 +80,64 @@ void writeTrace(const RunResult& run, std::ostream& out) {
         soundUsed[c.slot] =
             soundUsed[c.slot] || c.value == SOUND_CMD_PLAY_ONCE || c.value == SOUND_CMD_CONTINUOUS;
     }
-    std::vector<size_t> panelSlots;
-    std::vector<size_t> soundSlots;
+    UsedSlots used;
     for (size_t i = 0; i < kSlotCount; ++i) {
-        if (panelUsed[i]) panelSlots.push_back(i);
-        if (soundUsed[i]) soundSlots.push_back(i);
+        if (panelUsed[i]) used.panel.push_back(i);
+        if (soundUsed[i]) used.sound.push_back(i);
     }
+    return used;
+}
 
+std::string headerLine(const UsedSlots& used) {
     std::string line =
         "time_s,clock_ms,position_m,speed_kmh,brake,power,reverser,driver_brake,driver_power,driver_reverser,"
-        "doors,"
-        "atc_curve_kmh,tasc_pattern_kmh";
-    for (const size_t i : panelSlots)
+        "doors,atc_curve_kmh,tasc_pattern_kmh";
+    for (const size_t i : used.panel)
         line += "," + panelSlotName(static_cast<int>(i));
-    for (const size_t i : soundSlots)
+    for (const size_t i : used.sound)
         line += "," + soundSlotName(static_cast<int>(i));
     line += '\n';
-    out << line;
+    return line;
+}
 
+/// One frame's line, with the panel and the sound array as they stood after it.
+void appendFrameLine(std::string& line, const RunResult& run, const FrameRecord& f, const UsedSlots& used,
+                     const std::array<int32_t, kSlotCount>& panel,
+                     const std::array<int32_t, kSlotCount>& sound) {
+    number(line, (f.time - run.startTime) / 1000.0, 3);
+    integer(line, f.time);
+    column(line, f.position, 3);
+    column(line, static_cast<double>(f.speed), 3);
+    integer(line, f.handles.brake);
+    integer(line, f.handles.power);
+    integer(line, f.handles.reverser);
+    integer(line, f.driverBrake);
+    integer(line, f.driverPower);
+    integer(line, f.driverReverser);
+    line += f.doorsOpen ? ",open" : ",closed";
+    column(line, static_cast<double>(f.atcCurve), 3);
+    column(line, static_cast<double>(f.tascPattern), 3);
+    for (const size_t i : used.panel)
+        integer(line, panel[i]);
+    for (const size_t i : used.sound) {
+        const char* w = soundWord(sound[i]);
+        if (w != nullptr) {
+            line += ',';
+            line += w;
+        } else {
+            integer(line, sound[i]);
+        }
+    }
+    line += '\n';
+}
+
+}  // namespace
+
+void writeTrace(const RunResult& run, std::ostream& out) {
+    const UsedSlots used = usedSlots(run);
+    std::string line = headerLine(used);
+    out << line;
+    // The arrays are replayed change by change; the lines go out in blocks of about 64 KiB.
     std::array<int32_t, kSlotCount> panel{};
     std::array<int32_t, kSlotCount> sound{};
     size_t pc = 0, sc = 0;
@@ -104,31 +148,7 @@ void writeTrace(const RunResult& run, std::ostream& out) {
         for (; sc < f.soundChangesEnd; ++sc)
             sound[run.soundChanges[sc].slot] = run.soundChanges[sc].value;
         line.clear();
-        number(line, (f.time - run.startTime) / 1000.0, 3);
-        integer(line, f.time);
-        column(line, f.position, 3);
-        column(line, static_cast<double>(f.speed), 3);
-        integer(line, f.handles.brake);
-        integer(line, f.handles.power);
-        integer(line, f.handles.reverser);
-        integer(line, f.driverBrake);
-        integer(line, f.driverPower);
-        integer(line, f.driverReverser);
-        line += f.doorsOpen ? ",open" : ",closed";
-        column(line, static_cast<double>(f.atcCurve), 3);
-        column(line, static_cast<double>(f.tascPattern), 3);
-        for (const size_t i : panelSlots)
-            integer(line, panel[i]);
-        for (const size_t i : soundSlots) {
-            const char* w = soundWord(sound[i]);
-            if (w != nullptr) {
-                line += ',';
-                line += w;
-            } else {
-                integer(line, sound[i]);
-            }
-        }
-        line += '\n';
+        appendFrameLine(line, run, f, used, panel, sound);
         block += line;
         if (block.size() > (1u << 16)) {
             out << block;

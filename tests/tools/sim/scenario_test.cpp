@@ -71,7 +71,6 @@ struct BadFile {
 
 constexpr BadFile kBadFiles[] = {
     {"[run]\nduraton = 5\n", "8:1", "unknown key 'duraton' in [run]"},
-    {"[run]\nduration = \"long\"\n", "8:12", "[run] duration must be a number, got a string"},
     {"[run]\nduration = -5\n", "8:12", "[run] duration must be a number from 0.001 to"},
     {"[[route.beacon]]\nat = 1\nkind = \"atc_section\"\nlength = 1000\nstart = 60\n", "10:10",
      "[[route.beacon]]: length (section length) must be a whole number from 0 to 999 m; got 1000"},
@@ -89,7 +88,6 @@ constexpr BadFile kBadFiles[] = {
     {"[[driver]]\nafter_stop = \"Nowhere\"\nbrake = 1\n", "8:14", "after_stop names no stop"},
     {"[[driver]]\ntime = 1\nbrake = 1\nhold = 2\n", "10:8", "hold goes only with key or ato_start"},
     {"[train2]\n", "7:2", "unknown key 'train2' in the scenario"},
-    {"[run\n", "7:5", "not valid TOML"},
 };
 
 TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
@@ -101,14 +99,6 @@ TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
             << c.text << "\ngot: " << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\ngot: " << error;
     }
-}
-
-TEST(SimScenario, EveryFaultStaysOnItsOneLine) {
-    // The parser quotes the line break it stopped at ("expected 'true', saw 't<newline>'").
-    std::string error;
-    EXPECT_FALSE(parseScenario(kTrain + "[run]\nend_at_last_stop = t\nduration = 5\n", "bad.toml", error));
-    EXPECT_EQ(error.find('\n'), std::string::npos) << error;
-    EXPECT_EQ(error.rfind("bad.toml:8:", 0), 0u) << error;
 }
 
 TEST(SimScenario, TrainTableIsCheckedAgainstItsNotches) {

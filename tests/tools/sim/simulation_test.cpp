@@ -1,9 +1,10 @@
 // The host loop, against a stand-in plug-in that logs every call: beacons reach the plug-in on
 // the frame on which the front passes them, the doors open at the stopping point and close after
-// the dwell, the ATO start buttons are held until the start click, and --record writes a call
-// sequence that replays to the same frames.
+// the dwell, held keys and the ATO start buttons go up when they should, actions wait for a stop,
+// the run ends where it should, and --record writes a call sequence that replays to the same frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,11 +18,12 @@ namespace railcab::sim {
 namespace {
 
 // The stand-in: coasts until the brake time, then asks for the emergency brake; clicks
-// SOUND_CLICK3 on the second frame after key 13 goes down.
+// SOUND_CLICK3 on the second frame after key 13 goes down, unless told not to.
 struct StandIn {
     std::vector<std::string> log;
     int32_t brakeFrom = 1 << 30;  // ms
     int framesSinceKey13 = -1;
+    bool clicks = true;
 };
 StandIn g;
 
@@ -35,7 +37,7 @@ Handles RAILCAB_CALL elapse(VehicleState v, int32_t* panel, int32_t* sound) {
         panel[i] = 0;
         sound[i] = 2;
     }
-    if (g.framesSinceKey13 >= 0 && ++g.framesSinceKey13 == 2) sound[16] = 1;
+    if (g.framesSinceKey13 >= 0 && ++g.framesSinceKey13 == 2 && g.clicks) sound[16] = 1;
     return {v.time >= g.brakeFrom ? 9 : 0, 0, 1, 0};
 }
 void RAILCAB_CALL power(int32_t n) { g.log.push_back("power " + std::to_string(n)); }
@@ -66,6 +68,20 @@ Scenario coasting(double speed) {
     s.run.startSpeed = speed;
     s.run.duration = 20.0;
     return s;
+}
+
+DriverAction action(Trigger trigger, ActionKind kind, int32_t value = 0, double hold = 0.0) {
+    DriverAction a;
+    a.trigger = std::move(trigger);
+    a.kind = kind;
+    a.value = value;
+    a.hold = hold;
+    return a;
+}
+
+// Besides the warning that the stand-in is not railcab's own logic.
+bool warned(const RunResult& r, const std::string& warning) {
+    return std::find(r.warnings.begin(), r.warnings.end(), warning) != r.warnings.end();
 }
 
 size_t indexOf(const std::string& entry) {
@@ -144,6 +160,74 @@ TEST(SimHost, AtoStartHoldsBothButtonsUntilTheStartClick) {
     EXPECT_EQ(g.log[indexOf("keyup 13") - 1], "frame 120");
     EXPECT_EQ(g.log[indexOf("keyup 10") + 1], "frame 140");
     EXPECT_EQ(r.atoStartsCompleted, 1);
+}
+
+TEST(SimHost, AHeldKeyGoesUpInTheFirstGapAfterItsHoldAndNeverBeforeAFrame) {
+    struct Case {
+        double hold;   // s
+        int32_t upAt;  // the frame the key goes up before, ms
+    };
+    for (const Case c : {Case{0.05, 160}, Case{0.0, 120}}) {
+        g = {};
+        Scenario s = coasting(0.0);
+        s.run.duration = 1.0;
+        s.actions = {action({TriggerKind::Time, 0.1, ""}, ActionKind::Key, 9, c.hold)};
+        simulate(s, kStandIn, {});
+        EXPECT_EQ(g.log[indexOf("keydown 9") + 1], "frame 100") << "hold " << c.hold;
+        EXPECT_EQ(g.log[indexOf("keyup 9") + 1], "frame " + std::to_string(c.upAt)) << "hold " << c.hold;
+    }
+}
+
+TEST(SimHost, AtoStartWithoutAClickIsLetGoAfterTheTimeoutWithAWarning) {
+    g = {};
+    g.clicks = false;
+    Scenario s = coasting(0.0);
+    s.run.duration = 11.0;
+    s.actions = {action({TriggerKind::Time, 0.1, ""}, ActionKind::AtoStart)};
+    const RunResult r = simulate(s, kStandIn, {});
+    EXPECT_EQ(g.log[indexOf("keyup 13") + 1], "keyup 10");
+    EXPECT_EQ(g.log[indexOf("keyup 10") + 1], "frame " + std::to_string(100 + kAtoStartTimeoutMs));
+    EXPECT_EQ(r.atoStartsCompleted, 0);
+    EXPECT_EQ(r.atoStartsTimedOut, 1);
+    EXPECT_TRUE(warned(r, "the ATO start at 0.10 s did not complete within 10 s; the buttons were let go"));
+}
+
+TEST(SimHost, AnActionAfterAStopWaitsForItsDelayFromTheDoorsClosing) {
+    g = {};
+    g.brakeFrom = 1000;
+    Scenario s = coasting(36.0);
+    s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt}};
+    s.run.endAtLastStop = false;
+    s.actions = {action({TriggerKind::AfterStop, 1.0, "A"}, ActionKind::Power, 1),
+                 action({TriggerKind::AfterStop, 0.0, "A"}, ActionKind::Horn, 1)};
+    simulate(s, kStandIn, {});
+    const size_t close = indexOf("doorclose");
+    ASSERT_LT(close, g.log.size());
+    // No delay: in the same gap as the doors closing, after them.
+    EXPECT_EQ(g.log[close + 1], "horn");
+    const int32_t closed = std::stoi(g.log[close + 2].substr(6));
+    EXPECT_EQ(g.log[indexOf("power 1") + 1], "frame " + std::to_string(closed + 1000));
+}
+
+TEST(SimHost, ATrainThatRunsThroughItsLastStopIsWarnedAndTheRunEndsAfterIt) {
+    // 36 km/h: the front is 50 m past the stop at 20 m after 7 s; the run ends 5 s later.
+    g = {};
+    Scenario s = coasting(36.0);
+    s.stops = {{"A", 20.0, 0.5, 2.0, std::nullopt}};
+    const RunResult r = simulate(s, kStandIn, {});
+    EXPECT_FALSE(r.stops[0].reached);
+    EXPECT_TRUE(warned(r, "the train ran through the stop A without stopping there"));
+    EXPECT_EQ(r.endReason, "the train left the last stop");
+    EXPECT_NEAR(static_cast<double>(r.frameCount) * 20.0, 7000.0 + 5000.0, 20.0);  // give or take a frame
+}
+
+TEST(SimHost, TheRunEndsWhenTheFrontReachesTheEndPosition) {
+    g = {};
+    Scenario s = coasting(36.0);
+    s.run.endPosition = 30.0;
+    const RunResult r = simulate(s, kStandIn, {});
+    EXPECT_EQ(r.endReason, "the train reached the end position");
+    EXPECT_NEAR(r.distance, 30.0, 0.2);
 }
 
 TEST(SimHost, RecordedCallsReplayToTheSameFrames) {

@@ -1,0 +1,100 @@
+// Strict reading of TOML files over toml++: a table's keys are asked for one by one, and whatever
+// no one asked for is an unknown key; every value must have the type and range asked for; every
+// fault is one line "FILE:LINE:COLUMN: what was expected", so an author can go straight to it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <toml++/toml.h>
+
+namespace railcab::strict_toml {
+
+/// A number as the messages show it (1000, 0.001, 2.14748e+06).
+std::string numberText(double v);
+
+/// What a value is, for "must be a number, got a string".
+std::string typeName(const toml::node& n);
+
+/// Collects faults and notes with their place in the file.
+class Faults {
+public:
+    explicit Faults(std::string path) : path_(std::move(path)) {}
+
+    /// A fault: the file is refused.
+    void at(const toml::source_region& where, const std::string& message);
+    /// Something that reads but may not be meant: shown beside the result, never refusing it.
+    void note(const toml::source_region& where, const std::string& message);
+
+    const std::vector<std::string>& notes() const { return notes_; }
+    bool any() const { return !lines_.empty(); }
+    /// Every fault, one line each, in the order they were found.
+    std::string text() const;
+
+private:
+    std::string placed(const toml::source_region& where, const std::string& message) const;
+
+    std::string path_;
+    std::vector<std::string> lines_;
+    std::vector<std::string> notes_;
+};
+
+/// The document, or nothing with a "not valid TOML" fault at the place the parser stopped.
+std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults);
+
+/// One table of the file, read key by key under a name the messages use ("[run]"). Whatever was
+/// not asked for is an unknown key once finish() runs. Every reader returns nothing, with a fault
+/// where the value is wrong, or with no fault where an optional key is absent.
+class TableReader {
+public:
+    TableReader(Faults& faults, const toml::table& table, std::string name)
+        : faults_(faults), table_(table), name_(std::move(name)) {}
+
+    const toml::table& table() const { return table_; }
+    const std::string& name() const { return name_; }
+    Faults& faults() { return faults_; }
+
+    /// The key's value, or nullptr; the key counts as known either way.
+    const toml::node* node(const std::string& key);
+    bool has(const std::string& key) const { return table_.contains(key); }
+
+    /// A number (an integer or one with a fraction) in [min, max]; `unit` follows the range in
+    /// the message.
+    std::optional<double> number(const std::string& key, bool required, double min, double max,
+                                 const std::string& unit = "");
+    std::optional<int64_t> integer(const std::string& key, bool required, int64_t min, int64_t max);
+    /// The same for a value already in hand, named `key` in the message.
+    std::optional<int64_t> integerOf(const toml::node& n, const std::string& key, int64_t min, int64_t max);
+    std::optional<std::string> string(const std::string& key, bool required);
+    /// Never required: an absent flag keeps its default.
+    std::optional<bool> boolean(const std::string& key);
+    /// An array of numbers, each in [min, max], of exactly `count` entries when count > 0;
+    /// `countWhy` says in the message why that many.
+    std::optional<std::vector<double>> numbers(const std::string& key, bool required, size_t count,
+                                               double min, double max, const std::string& countWhy);
+
+    /// Reports every key that no one asked for, with the keys that were.
+    void finish();
+
+private:
+    std::nullopt_t missing(const std::string& key, bool required);
+
+    Faults& faults_;
+    const toml::table& table_;
+    std::string name_;
+    std::set<std::string> known_;
+};
+
+/// A sub-table of `parent` (absent is fine), or nullptr with a fault when it is not a table.
+const toml::table* subTable(TableReader& parent, const std::string& key);
+
+/// The entries of an array of tables written [[header]] (absent is fine); an entry that is not a
+/// table is a fault and left out.
+std::vector<const toml::table*> tableArray(TableReader& parent, const std::string& key,
+                                           const std::string& header);
+
+}  // namespace railcab::strict_toml
