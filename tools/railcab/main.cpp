@@ -10,6 +10,7 @@
 #include "beacon/commands.h"
 #include "hostcall/plugin_library.h"
 #include "sim/run.h"
+#include "version.h"
 
 #if defined(RAILCAB_HAVE_REPLAY)
 #include "replay/replay.h"
@@ -72,6 +73,7 @@ void addReplayCommand(CLI::App& app) {
 
 int main(int argc, char** argv) {
     CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);
 #if defined(RAILCAB_HAVE_REPLAY)

@@ -1,6 +1,7 @@
 // railcab-replay SEQFILE [--plugin PATH]: plays a host call sequence into the plug-in and prints
 // every frame's output. On Windows the default plug-in is the railcab.dll beside this program;
-// elsewhere it is the librailcab.so of the build tree.
+// elsewhere it is the librailcab.so of the build tree. `railcab-replay --version` says which
+// railcab it is.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -8,6 +9,7 @@
 
 #include "hostcall/plugin_library.h"
 #include "replay/replay.h"
+#include "version.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -30,7 +32,7 @@ std::string defaultPlugin() {
 }
 
 int usage() {
-    std::cerr << "usage: railcab-replay SEQFILE [--plugin PATH]\n";
+    std::cerr << "usage: railcab-replay SEQFILE [--plugin PATH]\n       railcab-replay --version\n";
     return 2;
 }
 
@@ -45,6 +47,10 @@ int main(int argc, char** argv) {
     std::string pluginPath = defaultPlugin();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--version" && argc == 2) {
+            std::cout << "railcab-replay " << railcab::kVersion << '\n';
+            return 0;
+        }
         if (arg == "--plugin" && i + 1 < argc) {
             pluginPath = argv[++i];
         } else if (!arg.empty() && arg[0] != '-' && seqPath.empty()) {
