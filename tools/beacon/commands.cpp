@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "beacon/reference.h"
+#include "hostcall/utf8_path.h"
 #include "sim/beacon_fields.h"
 
 namespace railcab::tools {
@@ -154,7 +155,7 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
             out << text;
             return;
         }
-        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+        std::ofstream file(hostcall::pathFromUtf8(*path), std::ios::binary | std::ios::trunc);
         file << text;
         file.close();
         if (!file) fail(err, "railcab reference", "cannot write " + *path);

@@ -7,6 +7,7 @@
 #include <ostream>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
@@ -51,18 +52,20 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
         return kSimBadPlugin;
     }
 
-    const fs::path dir = command.outDir.empty() ? fs::path("out") / fs::path(command.scenario).stem()
-                                                : fs::path(command.outDir);
+    using hostcall::pathFromUtf8;
+    using hostcall::utf8FromPath;
+    const fs::path dir = command.outDir.empty() ? fs::path("out") / pathFromUtf8(command.scenario).stem()
+                                                : pathFromUtf8(command.outDir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "railcab sim: cannot create " << dir.string() << ": " << ec.message() << "\n";
+        err << "railcab sim: cannot create " << utf8FromPath(dir) << ": " << ec.message() << "\n";
         return kSimCannotWrite;
     }
 
     std::ofstream record;
     if (!command.record.empty()) {
-        record.open(command.record, std::ios::binary);
+        record.open(pathFromUtf8(command.record), std::ios::binary);
         if (!record) {
             err << "railcab sim: cannot write " << command.record << "\n";
             return kSimCannotWrite;
@@ -81,7 +84,7 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
         writer(f);
         f.close();
         if (!f) {
-            err << "railcab sim: cannot write " << p.string() << "\n";
+            err << "railcab sim: cannot write " << utf8FromPath(p) << "\n";
             return false;
         }
         return true;
@@ -94,9 +97,10 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
 
     printSummary(summary, out);
     const fs::path abs = fs::absolute(dir, ec);
-    const std::string shown = (ec ? dir : abs).lexically_normal().string();
-    out << "\n  trace   " << shown << "/trace.csv\n  summary " << shown << "/summary.json\n  report  "
-        << shown << "/report.html\n";
+    const std::string shown = utf8FromPath((ec ? dir : abs).lexically_normal());
+    const char sep = static_cast<char>(fs::path::preferred_separator);  // '\\' on Windows
+    out << "\n  trace   " << shown << sep << "trace.csv\n  summary " << shown << sep
+        << "summary.json\n  report  " << shown << sep << "report.html\n";
     if (!command.record.empty()) out << "  calls   " << command.record << "\n";
     if (!reportHasCharts()) {
         err << "railcab sim: this build has no chart library, so report.html has tables only (run npm ci in "

@@ -11,6 +11,7 @@
 
 #include <toml++/toml.h>
 
+#include "hostcall/utf8_path.h"
 #include "sim/beacon_fields.h"
 
 namespace railcab::sim {
@@ -579,7 +580,7 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::string
 }
 
 std::optional<Scenario> loadScenario(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostcall::pathFromUtf8(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot read the scenario file";
         return std::nullopt;
