@@ -2,6 +2,7 @@
 // it, with what kind of file it is and what kind the program needs; a good library loads from a
 // folder whose name has spaces and non-ASCII letters.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,10 @@ constexpr const char* kNeeds = "railcab on Linux x86-64 needs a 64-bit Linux sha
 
 class PluginLibraryFiles : public ::testing::Test {
 protected:
-    fs::path dir = fs::path(::testing::TempDir()) / "plugin_library_test";
+    // One folder per test: CTest runs the tests of this file side by side.
+    fs::path dir =
+        fs::path(::testing::TempDir()) / (std::string("plugin_library_test.") +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
 
     void SetUp() override {
         fs::remove_all(dir);
