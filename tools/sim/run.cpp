@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
@@ -18,6 +19,8 @@ namespace railcab::sim {
 namespace {
 
 namespace fs = std::filesystem;
+using hostcall::pathFromUtf8;
+using hostcall::utf8FromPath;
 
 constexpr double kMaxFrames = 10'000'000.0;
 
@@ -44,12 +47,12 @@ std::optional<Scenario> scenarioToRun(const SimCommand& command, std::ostream& e
 
 /// The folder for the outputs, made if need be; nothing, with the fault on `err`, when it cannot be.
 std::optional<fs::path> outputFolder(const SimCommand& command, std::ostream& err) {
-    const fs::path dir = command.outDir.empty() ? fs::path("out") / fs::path(command.scenario).stem()
-                                                : fs::path(command.outDir);
+    const fs::path dir = command.outDir.empty() ? fs::path("out") / pathFromUtf8(command.scenario).stem()
+                                                : pathFromUtf8(command.outDir);
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "railcab sim: cannot create " << dir.string() << ": " << ec.message() << "\n";
+        err << "railcab sim: cannot create " << utf8FromPath(dir) << ": " << ec.message() << "\n";
         return std::nullopt;
     }
     return dir;
@@ -59,7 +62,7 @@ std::optional<fs::path> outputFolder(const SimCommand& command, std::ostream& er
 /// cannot be written.
 bool openRecord(const SimCommand& command, std::ofstream& record, std::ostream& err) {
     if (command.record.empty()) return true;
-    record.open(command.record, std::ios::binary);
+    record.open(pathFromUtf8(command.record), std::ios::binary);
     if (record) return true;
     err << "railcab sim: cannot write " << command.record << "\n";
     return false;
@@ -75,7 +78,7 @@ bool writeOutputs(const fs::path& dir, const Scenario& scenario, const RunResult
         writer(f);
         f.close();
         if (!f) {
-            err << "railcab sim: cannot write " << p.string() << "\n";
+            err << "railcab sim: cannot write " << utf8FromPath(p) << "\n";
             return false;
         }
         return true;
@@ -88,9 +91,10 @@ bool writeOutputs(const fs::path& dir, const Scenario& scenario, const RunResult
 void printOutputPaths(const SimCommand& command, const fs::path& dir, std::ostream& out) {
     std::error_code ec;
     const fs::path abs = fs::absolute(dir, ec);
-    const std::string shown = (ec ? dir : abs).lexically_normal().string();
-    out << "\n  trace   " << shown << "/trace.csv\n  summary " << shown << "/summary.json\n  report  "
-        << shown << "/report.html\n";
+    const std::string shown = utf8FromPath((ec ? dir : abs).lexically_normal());
+    const char sep = static_cast<char>(fs::path::preferred_separator);  // '\\' on Windows
+    out << "\n  trace   " << shown << sep << "trace.csv\n  summary " << shown << sep
+        << "summary.json\n  report  " << shown << sep << "report.html\n";
     if (!command.record.empty()) out << "  calls   " << command.record << "\n";
 }
 
