@@ -11,6 +11,7 @@
 #include "beacons/describe.h"
 #include "beacons/encode.h"
 #include "beacons/kinds.h"
+#include "hostcall/utf8_path.h"
 #include "railcab/reference.h"
 
 namespace railcab::commands {
@@ -168,7 +169,7 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
             out << text;
             return;
         }
-        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+        std::ofstream file(hostcall::pathFromUtf8(*path), std::ios::binary | std::ios::trunc);
         file << text;
         file.close();
         if (!file) fail(err, "railcab reference", "cannot write " + *path);

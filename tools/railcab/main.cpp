@@ -6,13 +6,30 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "railcab/commands.h"
 #include "replay/replay.h"
 #include "sim/run.h"
+#include "version.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
 
 namespace {
+
+#if defined(_WIN32)
+constexpr const char* kPluginHelp =
+    "the plug-in library to load (default: the railcab.dll beside railcab.exe)";
+#else
+constexpr const char* kPluginHelp = "the plug-in library to load (default: the built librailcab.so)";
+#endif
 
 void addSimCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::sim::SimCommand>();
@@ -20,8 +37,7 @@ void addSimCommand(CLI::App& app) {
                                        "Drive the plug-in along a scenario's route as the host would; "
                                        "write trace.csv, summary.json and report.html");
     sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
-    sim->add_option("--plugin", command->plugin,
-                    "the plug-in library to load (default: the built librailcab.so)");
+    sim->add_option("--plugin", command->plugin, kPluginHelp);
     sim->add_option("--out", command->outDir, "where the outputs go (default: out/<scenario name>)");
     sim->add_option("--frame-ms", command->frameMs, "the fixed frame time in ms")
         ->check(CLI::Range(1, 1000))
@@ -41,9 +57,9 @@ void addReplayCommand(CLI::App& app) {
     CLI::App* replay = app.add_subcommand(
         "replay", "Play a host call sequence (.seq) into the plug-in and print what every frame returned");
     replay->add_option("seqfile", *file, "the call sequence")->required();
-    replay->add_option("--plugin", *plugin, "the plug-in library to load (default: the built librailcab.so)");
+    replay->add_option("--plugin", *plugin, kPluginHelp);
     replay->callback([file, plugin]() {
-        std::ifstream in(*file, std::ios::binary);
+        std::ifstream in(railcab::hostcall::pathFromUtf8(*file), std::ios::binary);
         if (!in) {
             std::cerr << "railcab replay: cannot read " << *file << "\n";
             throw CLI::RuntimeError(1);
@@ -65,12 +81,22 @@ void addReplayCommand(CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The same bytes on every platform (replay, reference, beacon): no CR before each newline.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
-    CLI11_PARSE(app, argc, argv);
+    // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
+    std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& a : args)
+        utf8Argv.push_back(a.data());
+    CLI11_PARSE(app, static_cast<int>(utf8Argv.size()), utf8Argv.data());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "output/output_set.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
@@ -20,6 +21,8 @@ namespace railcab::sim {
 namespace {
 
 namespace fs = std::filesystem;
+using hostcall::pathFromUtf8;
+using hostcall::utf8FromPath;
 
 constexpr double kMaxFrames = 10'000'000.0;
 
@@ -44,8 +47,8 @@ std::optional<Scenario> scenarioToRun(const SimCommand& command, std::ostream& e
 }
 
 fs::path outputFolderOf(const SimCommand& command) {
-    return command.outDir.empty() ? fs::path("out") / fs::path(command.scenario).stem()
-                                  : fs::path(command.outDir);
+    return command.outDir.empty() ? fs::path("out") / pathFromUtf8(command.scenario).stem()
+                                  : pathFromUtf8(command.outDir);
 }
 
 /// The file a path names, however it is written (relative, through links, with . and ..).
@@ -66,12 +69,13 @@ struct RunFile {
 /// or another of its outputs.
 bool outputsApart(const SimCommand& command, const std::string& pluginPath, const fs::path& dir,
                   std::ostream& err) {
-    std::vector<RunFile> inputs{{command.scenario, "the scenario " + command.scenario}};
-    if (!pluginPath.empty()) inputs.push_back({pluginPath, "the plug-in " + pluginPath});
+    std::vector<RunFile> inputs{{pathFromUtf8(command.scenario), "the scenario " + command.scenario}};
+    if (!pluginPath.empty()) inputs.push_back({pathFromUtf8(pluginPath), "the plug-in " + pluginPath});
     std::vector<RunFile> outputs;
     for (const char* name : {"trace.csv", "summary.json", "report.html"})
-        outputs.push_back({dir / name, "the output " + (dir / name).string()});
-    if (!command.record.empty()) outputs.push_back({command.record, "--record " + command.record});
+        outputs.push_back({dir / name, "the output " + utf8FromPath(dir / name)});
+    if (!command.record.empty())
+        outputs.push_back({pathFromUtf8(command.record), "--record " + command.record});
     for (size_t i = 0; i < outputs.size(); ++i) {
         const fs::path mine = sameFile(outputs[i].path);
         for (const RunFile& in : inputs) {
@@ -97,7 +101,7 @@ bool makeOutputFolder(const fs::path& dir, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "railcab sim: cannot create " << dir.string() << ": " << ec.message() << "\n";
+        err << "railcab sim: cannot create " << utf8FromPath(dir) << ": " << ec.message() << "\n";
         return false;
     }
     return true;
@@ -120,16 +124,18 @@ struct Outputs {
             return stream != nullptr;
         };
         return add(dir / "trace.csv", trace) && add(dir / "summary.json", summary) &&
-               add(dir / "report.html", report) && (command.record.empty() || add(command.record, record));
+               add(dir / "report.html", report) &&
+               (command.record.empty() || add(pathFromUtf8(command.record), record));
     }
 };
 
 void printOutputPaths(const SimCommand& command, const fs::path& dir, std::ostream& out) {
     std::error_code ec;
     const fs::path abs = fs::absolute(dir, ec);
-    const std::string shown = (ec ? dir : abs).lexically_normal().string();
-    out << "\n  trace   " << shown << "/trace.csv\n  summary " << shown << "/summary.json\n  report  "
-        << shown << "/report.html\n";
+    const std::string shown = utf8FromPath((ec ? dir : abs).lexically_normal());
+    const char sep = static_cast<char>(fs::path::preferred_separator);  // '\\' on Windows
+    out << "\n  trace   " << shown << sep << "trace.csv\n  summary " << shown << sep
+        << "summary.json\n  report  " << shown << sep << "report.html\n";
     if (!command.record.empty()) out << "  calls   " << command.record << "\n";
 }
 
@@ -167,7 +173,8 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
     options.observers = {&trace, &figures, &report};
     const RunResult run = simulate(*scenario, plugin.exports(), options);
     if (!trace.error().empty()) {
-        err << "railcab sim: cannot write " << (dir / "trace.csv").string() << ": " << trace.error() << "\n";
+        err << "railcab sim: cannot write " << utf8FromPath(dir / "trace.csv") << ": " << trace.error()
+            << "\n";
         return kSimCannotWrite;
     }
     const Summary summary = summarize(*scenario, run, figures, pluginPath);

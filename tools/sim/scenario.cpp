@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "beacons/encode.h"
+#include "hostcall/utf8_path.h"
 #include "strict_toml/strict_toml.h"
 
 namespace railcab::sim {
@@ -403,7 +404,7 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::string
 }
 
 std::optional<Scenario> loadScenario(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostcall::pathFromUtf8(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot read the scenario file";
         return std::nullopt;

@@ -1,7 +1,11 @@
 // trace.csv: one line per frame. The header names the slots the run used, which only its end
 // tells, so the rows wait in an unnamed scratch file as the run goes and are written out then.
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <array>
 #include <charconv>
@@ -126,11 +130,19 @@ struct ScratchHead {
     uint16_t soundChanges;
 };
 
-/// An unnamed file for the scratch rows: in `dir` where the system allows one there (it then
-/// lives on the disk of the outputs), else in the system's temporary folder. Either way it has
-/// no name, so it is gone when closed, however the program ends.
+/// A file for the scratch rows that is gone once closed, however the program ends: in `dir`
+/// where the system allows (it then lives on the disk of the outputs), else in the system's
+/// temporary folder. On Linux it has no name at all; on Windows the system deletes it when its
+/// last handle closes.
 std::FILE* openScratch(const std::filesystem::path& dir) {
-#if defined(O_TMPFILE)
+#if defined(_WIN32)
+    if (!dir.empty()) {
+        static long serial = 0;
+        const std::filesystem::path p =
+            dir / (".trace-rows." + std::to_string(_getpid()) + "-" + std::to_string(serial++) + ".scratch");
+        if (std::FILE* f = _wfopen(p.c_str(), L"w+bTD")) return f;
+    }
+#elif defined(O_TMPFILE)
     if (!dir.empty()) {
         const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (fd >= 0) {
