@@ -12,6 +12,7 @@
 #include "hostcall/utf8_path.h"
 #include "railcab/commands.h"
 #include "replay/replay.h"
+#include "sim/compare.h"
 #include "sim/run.h"
 #include "version.h"
 
@@ -45,9 +46,31 @@ void addSimCommand(CLI::App& app) {
     sim->add_option(
         "--record", command->record,
         "also write every host call of the run to this file as a call sequence for `railcab replay`");
+    sim->add_option("--png", command->png,
+                    "also draw the report's main charts (route, speed against distance and time) as a PNG "
+                    "picture; needs Chromium, Chrome or Edge (or RAILCAB_BROWSER)");
+    sim->add_option("--svg", command->svg, "the same as an SVG picture");
     sim->callback([command]() {
         const int status = railcab::sim::runSimCommand(*command, std::cout, std::cerr);
         if (status != railcab::sim::kSimOk) throw CLI::RuntimeError(status);
+    });
+}
+
+void addCompareCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::sim::CompareCommand>();
+    CLI::App* compare = app.add_subcommand(
+        "compare",
+        "Draw two runs of one route in one page: speed against distance and time overlaid, the "
+        "stopping errors and the figures side by side");
+    compare->add_option("A", command->a, "run A: the output folder of a railcab sim run, or its report.html")
+        ->required();
+    compare->add_option("B", command->b, "run B, the same")->required();
+    compare->add_option("--out", command->out, "the comparison page (default: out/compare.html)");
+    compare->add_option("--png", command->png, "also draw the compared charts as a PNG picture");
+    compare->add_option("--svg", command->svg, "the same as an SVG picture");
+    compare->callback([command]() {
+        const int status = railcab::sim::runCompareCommand(*command, std::cout, std::cerr);
+        if (status != railcab::sim::kCompareOk) throw CLI::RuntimeError(status);
     });
 }
 
@@ -89,6 +112,7 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);
+    addCompareCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);

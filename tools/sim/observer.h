@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -38,11 +39,39 @@ struct SlotChange {
     int32_t value;
 };
 
+/// Where a host call other than Elapse comes from.
+enum class CallSource {
+    Host,    ///< the host itself: the vehicle specification, the initialisation
+    Driver,  ///< a handle, a key or the horn
+    Beacon,  ///< the train's front passed a beacon
+    Signal,  ///< the signal ahead changed its aspect
+    Doors,   ///< the host or the driver opened or closed the doors
+    Ato,     ///< the driver's ATO start buttons
+};
+
+/// The ATC speed profile as the in-process copy of the logic holds it right after a beacon or a
+/// signal changed it: what the route and the signal each ask for, and what the merge made of it.
+/// Speeds in km/h, -1 where none is given.
+struct AtcProfileChange {
+    float routeStart, routeEnd, routeAdvance;     ///< from the route beacons
+    float signalStart, signalEnd, signalAdvance;  ///< from the signal aspects, as the window stands
+    float start, end, advance;                    ///< merged: the profile ATC supervises
+    float curveBefore;                            ///< the braking-curve speed the merge started from
+    float sectionLength;                          ///< m
+};
+
 /// A host call other than Elapse, for the event list of the report.
 struct HostEvent {
-    int32_t time;     ///< host clock, ms: the call is made before the frame of this time
-    double position;  ///< m
+    int32_t time = 0;       ///< host clock, ms: the call is made before the frame of this time
+    double position = 0.0;  ///< m
     std::string text;
+    CallSource source = CallSource::Host;
+    /// A beacon or a signal section: where it stands on the route, m.
+    double routeAt = std::numeric_limits<double>::quiet_NaN();
+    int32_t type = 0;  ///< a beacon's type, a signal's aspect
+    int32_t data = 0;  ///< a beacon's data
+    /// A beacon or a signal, while the in-process copy follows the loaded plug-in.
+    std::optional<AtcProfileChange> atc;
 };
 
 using SlotArray = std::array<int32_t, kSlotCount>;

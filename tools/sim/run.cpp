@@ -12,6 +12,7 @@
 #include "hostcall/utf8_path.h"
 #include "output/output_set.h"
 #include "sim/outputs.h"
+#include "sim/pictures.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
 #include "sim/summary.h"
@@ -76,6 +77,8 @@ bool outputsApart(const SimCommand& command, const std::string& pluginPath, cons
         outputs.push_back({dir / name, "the output " + utf8FromPath(dir / name)});
     if (!command.record.empty())
         outputs.push_back({pathFromUtf8(command.record), "--record " + command.record});
+    if (!command.png.empty()) outputs.push_back({pathFromUtf8(command.png), "--png " + command.png});
+    if (!command.svg.empty()) outputs.push_back({pathFromUtf8(command.svg), "--svg " + command.svg});
     for (size_t i = 0; i < outputs.size(); ++i) {
         const fs::path mine = sameFile(outputs[i].path);
         for (const RunFile& in : inputs) {
@@ -188,6 +191,9 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
 
     printSummary(summary, out);
     printOutputPaths(command, dir, out);
+    // The pictures are drawn from the finished report, so they come after the run's files.
+    if (!writePictures(dir / "report.html", command.png, command.svg, "railcab sim", out, err))
+        return kSimCannotWrite;
     if (!reportHasCharts()) {
         err << "railcab sim: this build has no chart library, so report.html has tables only "
                "(run npm ci in tools/report, then rebuild)\n";

@@ -12,6 +12,8 @@ struct SimCommand {
     std::string outDir;  ///< empty: out/<scenario name>
     int frameMs = 20;
     std::string record;  ///< when set, the host calls go to this file as a call sequence
+    std::string png;     ///< when set, the report's main charts as a PNG picture
+    std::string svg;     ///< ... and as an SVG picture
 };
 
 /// Exit statuses of the command.

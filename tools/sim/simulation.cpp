@@ -72,11 +72,9 @@ public:
         time_ = time;
         position_ = position;
     }
-    void log(std::string text) {
+    void log(std::string text, CallSource source = CallSource::Host) {
         if (observers_.empty()) return;
-        const HostEvent e{time_, position_, std::move(text)};
-        for (RunObserver* o : observers_)
-            o->event(e);
+        tell(event(std::move(text), source));
     }
 
     void spec(const VehicleSpec& v) {
@@ -94,65 +92,84 @@ public:
         p_.SetPower(n);
         setPower(shadow_, n);
         rec_.call(calls::Power{n});
-        log("power notch " + std::to_string(n));
+        log("power notch " + std::to_string(n), CallSource::Driver);
     }
     void brake(int32_t n) {
         p_.SetBrake(n);
         setBrake(shadow_, n);
         rec_.call(calls::Brake{n});
-        log("brake notch " + std::to_string(n));
+        log("brake notch " + std::to_string(n), CallSource::Driver);
     }
     void reverser(int32_t n) {
         p_.SetReverser(n);
         setReverser(shadow_, n);
         rec_.call(calls::Reverser{n});
-        log(n > 0 ? "reverser forward" : n < 0 ? "reverser backward" : "reverser neutral");
+        log(n > 0   ? "reverser forward"
+            : n < 0 ? "reverser backward"
+                    : "reverser neutral",
+            CallSource::Driver);
     }
     void keyDownCall(int32_t k) {
         p_.KeyDown(k);
         keyDown(shadow_, k);
         rec_.call(calls::KeyDown{k});
-        log("key " + std::to_string(k) + " (" + keyName(k) + ") down");
+        log("key " + std::to_string(k) + " (" + keyName(k) + ") down", CallSource::Driver);
     }
     void keyUpCall(int32_t k) {
         p_.KeyUp(k);
         keyUp(shadow_, k);
         rec_.call(calls::KeyUp{k});
-        log("key " + std::to_string(k) + " (" + keyName(k) + ") up");
+        log("key " + std::to_string(k) + " (" + keyName(k) + ") up", CallSource::Driver);
     }
     void horn(int32_t t) {
         p_.HornBlow(t);
         hornBlow(shadow_, t);
         rec_.call(calls::Horn{t});
-        log("horn " + std::to_string(t));
+        log("horn " + std::to_string(t), CallSource::Driver);
     }
     void doorsOpen() {
         p_.DoorOpen();
         doorOpen(shadow_);
         rec_.call(calls::DoorOpen{});
-        log("doors open");
+        log("doors open", CallSource::Doors);
         doorEventSinceFrame_ = true;
     }
     void doorsClose() {
         p_.DoorClose();
         doorClose(shadow_);
         rec_.call(calls::DoorClose{});
-        log("doors close");
+        log("doors close", CallSource::Doors);
         doorEventSinceFrame_ = true;
     }
-    void signal(int32_t aspect) {
+    /// The signal of the section starting at `at` m.
+    void signal(int32_t aspect, double at) {
+        const float curve = shadow_.atcCurrentSpeed;
         p_.SetSignal(aspect);
         setSignal(shadow_, aspect);
         rec_.call(calls::Signal{aspect});
-        log("signal aspect " + std::to_string(aspect));
+        if (observers_.empty()) return;
+        HostEvent e = event("signal aspect " + std::to_string(aspect), CallSource::Signal);
+        e.routeAt = at;
+        e.type = aspect;
+        e.atc = profile(curve);
+        tell(e);
     }
-    void beacon(int32_t type, int32_t data) {
+    /// The beacon standing at `at` m.
+    void beacon(int32_t type, int32_t data, double at) {
+        const float curve = shadow_.atcCurrentSpeed;
         const BeaconData b{type, 0, 0.0f, data};
         p_.SetBeaconData(b);
         setBeaconData(shadow_, b);
         rec_.call(calls::Beacon{type, data});
-        log("beacon " + std::to_string(type) + " " + std::to_string(data) + ": " +
-            beacons::summarizeBeacon(type, data));
+        if (observers_.empty()) return;
+        HostEvent e = event("beacon " + std::to_string(type) + " " + std::to_string(data) + ": " +
+                                beacons::summarizeBeacon(type, data),
+                            CallSource::Beacon);
+        e.routeAt = at;
+        e.type = type;
+        e.data = data;
+        e.atc = profile(curve);
+        tell(e);
     }
 
     Handles frame(float speed, int32_t time, int32_t* panel, int32_t* sound) {
@@ -180,6 +197,31 @@ public:
     bool doorEventSinceFrame() const { return doorEventSinceFrame_; }
 
 private:
+    HostEvent event(std::string text, CallSource source) const {
+        HostEvent e;
+        e.time = time_;
+        e.position = position_;
+        e.text = std::move(text);
+        e.source = source;
+        return e;
+    }
+    void tell(const HostEvent& e) {
+        for (RunObserver* o : observers_)
+            o->event(e);
+    }
+
+    /// The copy's ATC profile as a beacon or a signal left it, while the copy follows the plug-in.
+    std::optional<AtcProfileChange> profile(float curveBefore) const {
+        if (!result_.shadowFollowed) return std::nullopt;
+        const PluginState& s = shadow_;
+        return AtcProfileChange{s.atcRoutePreviousSpeed, s.atcRouteNextSpeed,
+                                s.atcRouteAdvanceSpeed,  s.atcSignalPreviousSpeed,
+                                s.atcSignalNextSpeed,    s.atcSignalAdvanceSpeed,
+                                s.atcPreviousSpeed,      s.atcNextSpeed,
+                                s.atcAdvanceSpeed,       curveBefore,
+                                s.atcTotalSectionLength};
+    }
+
     const hostcall::PluginExports& p_;
     Recorder& rec_;
     RunResult& result_;
@@ -391,9 +433,9 @@ void Simulation::enterRoute() {
         ++nextBeacon_;
     while (nextSignal_ < signals.size() && signals[nextSignal_].from <= motion_.position)
         ++nextSignal_;
-    if (nextSignal_ > 0) host_.signal(signals[nextSignal_ - 1].aspect);
+    if (nextSignal_ > 0) host_.signal(signals[nextSignal_ - 1].aspect, signals[nextSignal_ - 1].from);
     while (nextBeacon_ < beacons.size() && beacons[nextBeacon_].at <= motion_.position) {
-        host_.beacon(beacons[nextBeacon_].type, beacons[nextBeacon_].data);
+        host_.beacon(beacons[nextBeacon_].type, beacons[nextBeacon_].data, beacons[nextBeacon_].at);
         ++nextBeacon_;
     }
 }
@@ -547,7 +589,7 @@ void Simulation::pressKey(const DriverAction& a) {
 void Simulation::pressAtoStart(const DriverAction& a) {
     if (ato_.active) return;
     const int32_t holdMs = static_cast<int32_t>(msOf(a.hold));
-    host_.log("ATO departure: both start buttons pressed and held");
+    host_.log("ATO departure: both start buttons pressed and held", CallSource::Ato);
     host_.keyDownCall(KEY_ATO_START_1);
     host_.keyDownCall(KEY_ATO_START_2);
     ato_ = {true, t_, holdMs, frame_};
@@ -563,6 +605,7 @@ void Simulation::letGoAtoStartAfterHold() {
         ++result_.atoStartsTimedOut;
         result_.warnings.push_back("the ATO start at " + decimal(runSeconds(ato_.pressed), 2) +
                                    " s did not complete within 10 s; the buttons were let go");
+        host_.log("ATO start not complete after 10 s: start buttons let go", CallSource::Ato);
     }
     letGoAtoStartButtons();
 }
@@ -586,7 +629,7 @@ void Simulation::settleAtoStart(bool doorEventBeforeFrame) {
         sound_[SOUND_CLICK3] == SOUND_CMD_PLAY_ONCE) {
         ++result_.atoStartsCompleted;
         host_.at(t_ + frameMs_, motion_.position);
-        host_.log("ATO start complete: start buttons let go");
+        host_.log("ATO start complete: start buttons let go", CallSource::Ato);
         letGoAtoStartButtons();
     }
 }
@@ -643,10 +686,10 @@ void Simulation::passTrackside() {
         const bool signalNext = nextSignal_ < signals.size() && signals[nextSignal_].from <= motion_.position;
         if (!beaconNext && !signalNext) break;
         if (beaconNext && (!signalNext || beacons[nextBeacon_].at <= signals[nextSignal_].from)) {
-            host_.beacon(beacons[nextBeacon_].type, beacons[nextBeacon_].data);
+            host_.beacon(beacons[nextBeacon_].type, beacons[nextBeacon_].data, beacons[nextBeacon_].at);
             ++nextBeacon_;
         } else {
-            host_.signal(signals[nextSignal_].aspect);
+            host_.signal(signals[nextSignal_].aspect, signals[nextSignal_].from);
             ++nextSignal_;
         }
     }

@@ -1,0 +1,179 @@
+// The comparison page: both runs' data as their reports carry it, drawn by the report's own script.
+#include "sim/compare.h"
+
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "hostcall/utf8_path.h"
+#include "output/output_set.h"
+#include "sim/outputs.h"
+#include "sim/pictures.h"
+#include "sim/report_assets.h"
+#include "sim/summary.h"
+
+namespace railcab::sim {
+
+namespace {
+
+namespace fs = std::filesystem;
+using hostcall::pathFromUtf8;
+using hostcall::utf8FromPath;
+
+constexpr std::string_view kDataOpen = "<script type=\"application/json\" id=\"run-data\">";
+constexpr std::string_view kDataClose = "</script>";
+
+/// The same file however it is named.
+fs::path sameFile(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    if (ec) c = fs::absolute(p, ec).lexically_normal();
+    return c;
+}
+
+std::optional<std::string> readFile(const fs::path& p, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(p, ec)) {
+        error = "is a folder";
+        return std::nullopt;
+    }
+    std::ifstream in(p, std::ios::binary);
+    if (!in) {
+        error = "cannot be read (is it there?)";
+        return std::nullopt;
+    }
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) {
+        error = "cannot be read";
+        return std::nullopt;
+    }
+    return s.str();
+}
+
+}  // namespace
+
+fs::path reportOf(const std::string& argument) {
+    const fs::path p = pathFromUtf8(argument);
+    std::error_code ec;
+    return fs::is_directory(p, ec) ? p / "report.html" : p;
+}
+
+std::optional<std::string> runDataOf(const std::string& page, std::string& error) {
+    const size_t open = page.find(kDataOpen);
+    if (open == std::string::npos) {
+        error = "has no run data: it is no report.html of railcab sim";
+        return std::nullopt;
+    }
+    const size_t from = open + kDataOpen.size();
+    const size_t close = page.find(kDataClose, from);
+    if (close == std::string::npos) {
+        error = "is cut short: its run data has no end";
+        return std::nullopt;
+    }
+    std::string data = page.substr(from, close - from);
+    const std::string mark = "{\"railcab_report\":";
+    if (data.rfind(mark, 0) != 0) {
+        error =
+            "was written by an older railcab sim, whose reports cannot be compared: run railcab sim again";
+        return std::nullopt;
+    }
+    const std::string version = data.substr(mark.size(), data.find(',') - mark.size());
+    if (version != std::to_string(kReportFormat)) {
+        error = "holds run data of format " + version + ", this railcab reads format " +
+                std::to_string(kReportFormat) + ": run railcab sim again with this railcab";
+        return std::nullopt;
+    }
+    // railcab writes every < of its data escaped; one here means the page was edited, and the
+    // text could end the comparison page's script early.
+    if (data.find('<') != std::string::npos) {
+        error = "holds run data that railcab did not write (it has a '<' in it)";
+        return std::nullopt;
+    }
+    return data;
+}
+
+void writeComparison(const std::string& nameA, const std::string& dataA, const std::string& nameB,
+                     const std::string& dataB, std::ostream& out) {
+    out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>railcab compare</title>\n<style>\n"
+        << reportChartLibraryStyle() << "\n"
+        << reportStyle() << "\n</style>\n</head>\n<body class=\"comparison\">\n";
+    out << "<header>\n<h1 id=\"compare-heading\">Two runs compared</h1>\n<p class=\"meta\">A: <code>"
+        << htmlEscape(nameA) << "</code> · B: <code>" << htmlEscape(nameB) << "</code></p>\n</header>\n";
+    if (!reportHasCharts()) {
+        out << "<p class=\"warning\">This railcab was built without its chart library "
+               "(run <code>npm ci</code> in tools/report and rebuild); the charts are missing.</p>\n";
+    }
+    out << "<main>\n<section class=\"tables\" id=\"compare-tables\"></section>\n"
+           "<div class=\"toolbar\"><button type=\"button\" id=\"zoom-reset\">whole run</button>"
+           "<span class=\"note\">drag across a chart to zoom in, double-click to zoom out; save the main "
+           "charts as</span><button type=\"button\" id=\"save-png\">PNG</button>"
+           "<button type=\"button\" id=\"save-svg\">SVG</button></div>\n"
+           "<section class=\"chart-box\"><h2>Route and speed against distance</h2><p class=\"note\">the "
+           "route "
+           "strip of run A; the speed of both runs and the ATC braking curve each was supervised against; "
+           "dotted lines mark the stopping points</p><div class=\"route-strip\" id=\"route-strip\"></div>"
+           "<div class=\"chart\" id=\"chart-compare-distance\"></div></section>\n"
+           "<section class=\"chart-box\"><h2>Speed against time</h2><p class=\"note\">both runs against run "
+           "time</p><div class=\"chart\" id=\"chart-compare-time\"></div></section>\n</main>\n";
+    out << "<script type=\"application/json\" id=\"run-data\">{\"railcab_compare\":1,\"names\":["
+        << jsonString(nameA) << "," << jsonString(nameB) << "],\"runs\":[" << dataA << "," << dataB
+        << "]}</script>\n";
+    out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";
+    out << "<script>\n" << reportScript() << "\n</script>\n</body>\n</html>\n";
+}
+
+int runCompareCommand(const CompareCommand& command, std::ostream& out, std::ostream& err) {
+    const fs::path target =
+        command.out.empty() ? fs::path("out") / "compare.html" : pathFromUtf8(command.out);
+    const fs::path a = reportOf(command.a);
+    const fs::path b = reportOf(command.b);
+    std::vector<fs::path> outputs = {target};
+    for (const std::string* picture : {&command.png, &command.svg}) {
+        if (!picture->empty()) outputs.push_back(pathFromUtf8(*picture));
+    }
+    for (const fs::path& written : outputs) {
+        for (const auto& [input, what] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
+            if (sameFile(written) == sameFile(*input)) {
+                err << "railcab compare: " << utf8FromPath(written) << " would overwrite the report of run "
+                    << what << "; write the comparison elsewhere (--out, --png, --svg)\n";
+                return kCompareCannotRun;
+            }
+        }
+    }
+    std::string data[2];
+    const fs::path inputs[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+        std::string error;
+        const auto page = readFile(inputs[i], error);
+        const auto runData = page ? runDataOf(*page, error) : std::nullopt;
+        if (!runData) {
+            err << utf8FromPath(inputs[i]) << ": " << error << "\n";
+            return kCompareCannotRun;
+        }
+        data[i] = *runData;
+    }
+    std::ostringstream page;
+    writeComparison(command.a, data[0], command.b, data[1], page);
+    std::error_code ec;
+    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
+    std::string error;
+    if (!output::writeWhole(target, page.str(), error)) {
+        err << "railcab compare: " << error << "\n";
+        return kCompareCannotRun;
+    }
+    out << "  compare " << utf8FromPath(target) << "\n";
+    if (!writePictures(target, command.png, command.svg, "railcab compare", out, err))
+        return kCompareCannotRun;
+    if (!reportHasCharts()) {
+        err << "railcab compare: this build has no chart library, so the page has tables only "
+               "(run npm ci in tools/report, then rebuild)\n";
+    }
+    return kCompareOk;
+}
+
+}  // namespace railcab::sim
