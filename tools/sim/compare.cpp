@@ -80,7 +80,10 @@ std::optional<std::string> runDataOf(const std::string& page, std::string& error
             "was written by an older railcab sim, whose reports cannot be compared: run railcab sim again";
         return std::nullopt;
     }
-    const std::string version = data.substr(mark.size(), data.find(',') - mark.size());
+    size_t end = mark.size();
+    while (end < data.size() && data[end] >= '0' && data[end] <= '9')
+        ++end;
+    const std::string version = data.substr(mark.size(), end - mark.size());
     if (version != std::to_string(kReportFormat)) {
         error = "holds run data of format " + version + ", this railcab reads format " +
                 std::to_string(kReportFormat) + ": run railcab sim again with this railcab";
