@@ -1,12 +1,14 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
 // a described route without the simulator; `railcab replay` plays a recorded host call sequence;
-// `railcab beacon` and `railcab reference` help place beacons and wire the cab.
+// `railcab check` finds a route's mistakes without running it; `railcab beacon` and
+// `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include "check/checks.h"
 #include "hostcall/plugin_library.h"
 #include "railcab/commands.h"
 #include "replay/replay.h"
@@ -32,6 +34,22 @@ void addSimCommand(CLI::App& app) {
     sim->callback([command]() {
         const int status = railcab::sim::runSimCommand(*command, std::cout, std::cerr);
         if (status != railcab::sim::kSimOk) throw CLI::RuntimeError(status);
+    });
+}
+
+void addCheckCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::check::CheckCommand>();
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
+        "to fix it");
+    check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
+    check->add_flag("--strict", command->strict, "fail on warnings too");
+    check->add_flag("--profile", command->profile,
+                    "also print the route speed the ATC applies, section by section");
+    check->callback([command]() {
+        const int status = railcab::check::runCheckCommand(*command, std::cout, std::cerr);
+        if (status != railcab::check::kCheckPassed) throw CLI::RuntimeError(status);
     });
 }
 
@@ -68,6 +86,7 @@ int main(int argc, char** argv) {
     CLI::App app{"railcab: tools for the railcab train-control plug-in"};
     app.require_subcommand(1);
     addSimCommand(app);
+    addCheckCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
