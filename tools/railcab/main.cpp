@@ -4,13 +4,16 @@
 // `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "check/checks.h"
 #include "hostcall/plugin_library.h"
 #include "railcab/commands.h"
+#include "railcab/help.h"
 #include "replay/replay.h"
 #include "sim/run.h"
 
@@ -83,13 +86,27 @@ void addReplayCommand(CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
+    app.formatter(railcab::commands::helpFormatter());
     app.require_subcommand(1);
     addSimCommand(app);
     addCheckCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
-    CLI11_PARSE(app, argc, argv);
+    railcab::commands::addHelpCommand(app);
+    std::string error;
+    auto args = railcab::commands::helpArguments(app, std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!args) {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    // CLI11 takes the arguments last first.
+    std::reverse(args->begin(), args->end());
+    try {
+        app.parse(*args);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
     return 0;
 }
