@@ -196,7 +196,7 @@ inline constexpr ScenarioKey kDriverKeys[] = {
 
 /// Every table, in the order an author writes them.
 inline constexpr ScenarioTable kScenarioTables[] = {
-    {"", "the top of the file", kTopKeys},
+    {"", "the title, and the tables that follow", kTopKeys},
     {"[train]", "how the train is built: its notches for the plug-in and how it moves (required)",
      kTrainKeys},
     {"[run]", "where the train starts and when the run ends", kRunKeys},
