@@ -145,11 +145,9 @@ void checkBeacons(Context& c) {
             }
             if (!known) {
                 c.add(Severity::Warning, b.fields[0],
-                      "data " + std::to_string(b.data) + " is none of the values of a " +
-                          beacons::beaconRole(b.type) + " beacon (type " + std::to_string(b.type) +
-                          "), so the train does not do what any of them "
-                          "does; give one of " +
-                          values);
+                      "data " + std::to_string(b.data) + " is none of the values a beacon of type " +
+                          std::to_string(b.type) + " (" + beacons::beaconRole(b.type) +
+                          ") takes, so the train does not do what any of them does; give one of " + values);
             }
         }
         if (b.at < c.start) {

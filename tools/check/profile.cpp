@@ -30,6 +30,7 @@ std::string decimal(double v) {
 std::string metres(double v) { return decimal(v) + " m"; }
 
 std::string speed(float v) {
+    if (v < 0.0f) return "none";
     char buf[48];
     const double d = static_cast<double>(v);
     std::snprintf(buf, sizeof buf, d == std::floor(d) ? "%.0f km/h" : "%.1f km/h", d);
@@ -80,9 +81,10 @@ private:
     const RouteBeacon* sectionBeacon_ = nullptr;  ///< the beacon of the section the train is in
     double sectionStart_ = 0.0;
     const SignalSection* lastSignal_ = nullptr;
-    bool lowered_ = false;    ///< the last section beacon's start speed was lowered by the old curve
-    float unlowered_ = 0.0f;  ///< what it would have been
-    float oldCurve_ = 0.0f;   ///< the curve where it was passed
+    bool lowered_ = false;      ///< the last section beacon's start speed was lowered by the old curve
+    float unlowered_ = 0.0f;    ///< what it would have been
+    float oldCurve_ = 0.0f;     ///< the curve where it was passed
+    float signalCurve_ = 0.0f;  ///< the curve where the last signal was met
     RouteProfile out_;
 };
 
@@ -131,6 +133,7 @@ void ProfileWalk::enterRoute() {
 void ProfileWalk::passSection(const RouteBeacon& b) {
     curveHere(st_);
     const float before = st_.atcCurrentSpeed;
+    const bool first = sectionBeacon_ == nullptr;
     setBeaconData(st_, BeaconData{b.type, 0, 0.0f, b.data});
     sectionBeacon_ = &b;
     sectionStart_ = b.at;
@@ -138,30 +141,35 @@ void ProfileWalk::passSection(const RouteBeacon& b) {
     lowered_ = merged >= 0.0f && st_.atcPreviousSpeed < merged - 0.5f;
     unlowered_ = merged;
     oldCurve_ = before;
-    if (lowered_) {
-        const float n = std::min(st_.atcRouteNextSpeed, st_.atcSignalNextSpeed);
-        const float a = std::min(st_.atcRouteAdvanceSpeed, st_.atcSignalAdvanceSpeed);
-        const std::string falls =
-            n > a ? "its advance speed " + speed(a) + " lies below its end speed " + speed(n)
-                  : "its end speed " + speed(n) + " lies below its start speed " + speed(merged);
-        out_.findings.push_back(
-            {Severity::Warning,
-             b.fields[1],
-             "this ATC section asks " + speed(merged) + " from " + metres(b.at) + ", but the train gets " +
-                 speed(st_.atcPreviousSpeed) +
-                 " for the whole section: the previous section's braking curve "
-                 "stands at " +
-                 speed(before) + " here, and a section whose speed falls (" + falls +
-                 ") starts from the speed the old curve had brought the train down to. To give the train " +
-                 speed(merged) + ", let the previous section end at " + speed(merged) +
-                 ", or make this section constant (start, end and advance " + speed(merged) +
-                 ") and put the fall in the section after it",
-             {}});
-    }
+    if (!lowered_) return;
+    const float n = std::min(st_.atcRouteNextSpeed, st_.atcSignalNextSpeed);
+    const float a = std::min(st_.atcRouteAdvanceSpeed, st_.atcSignalAdvanceSpeed);
+    const std::string falls =
+        n > a ? "its advance speed " + speed(a) + " lies below its end speed " + speed(n)
+              : "its end speed " + speed(n) + " lies below its start speed " + speed(merged);
+    const std::string curve =
+        first ? "there is no section before this one, so the ATC's curve stands at " + speed(before) +
+                    " where it is passed"
+              : "the previous section's braking curve stands at " + speed(before) + " here";
+    out_.findings.push_back({Severity::Warning,
+                             b.fields[1],
+                             "this ATC section asks " + speed(merged) + " from " + metres(b.at) +
+                                 ", but the train gets " + speed(st_.atcPreviousSpeed) +
+                                 " for the whole section: " + curve + ", and a section whose speed falls (" +
+                                 falls +
+                                 ") starts from the speed the old curve had brought the train down to, or "
+                                 "from the lower of its end "
+                                 "and advance speeds where that is higher. To give the train " +
+                                 speed(merged) + ", " +
+                                 (first ? "" : "let the previous section end at " + speed(merged) + ", or ") +
+                                 "make this section constant (start, end and advance " + speed(merged) +
+                                 ") and put the fall in the section after it",
+                             {}});
 }
 
 void ProfileWalk::passSignal(const SignalSection& sec) {
     curveHere(st_);
+    signalCurve_ = st_.atcCurrentSpeed;
     setSignal(st_, sec.aspect);
     lastSignal_ = &sec;
 }
@@ -215,9 +223,14 @@ std::string ProfileWalk::whyHere() const {
         return why + "; under ATC the emergency brake holds the train";
     }
     std::string why;
+    const float merged = std::min(routeP, signalP);
     if (lowered_) {
         why = "lowered from " + speed(unlowered_) + " by the previous section's braking curve (" +
               speed(oldCurve_) + " here)";
+    } else if (st_.atcPreviousSpeed < merged - 0.5f) {
+        // A signal met inside a section starts the new profile from the curve in force there.
+        why = "lowered from " + speed(merged) + " by the braking curve in force (" + speed(signalCurve_) +
+              " here)";
     } else if (signalP < routeP) {
         why = "the signal (" + aspect + ") allows " + speed(signalP);
     } else {
