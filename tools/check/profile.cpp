@@ -133,6 +133,7 @@ void ProfileWalk::enterRoute() {
 void ProfileWalk::passSection(const RouteBeacon& b) {
     curveHere(st_);
     const float before = st_.atcCurrentSpeed;
+    const float previousStart = st_.atcPreviousSpeed;
     const bool first = sectionBeacon_ == nullptr;
     setBeaconData(st_, BeaconData{b.type, 0, 0.0f, b.data});
     sectionBeacon_ = &b;
@@ -147,24 +148,27 @@ void ProfileWalk::passSection(const RouteBeacon& b) {
     const std::string falls =
         n > a ? "its advance speed " + speed(a) + " lies below its end speed " + speed(n)
               : "its end speed " + speed(n) + " lies below its start speed " + speed(merged);
+    // A section never rises within itself (its end is held to its start), so ending the previous
+    // section higher helps only where that section started high enough.
+    const bool raisePrevious = !first && previousStart >= merged;
     const std::string curve =
         first ? "there is no section before this one, so the ATC's curve stands at " + speed(before) +
                     " where it is passed"
               : "the previous section's braking curve stands at " + speed(before) + " here";
-    out_.findings.push_back({Severity::Warning,
-                             b.fields[1],
-                             "this ATC section asks " + speed(merged) + " from " + metres(b.at) +
-                                 ", but the train gets " + speed(st_.atcPreviousSpeed) +
-                                 " for the whole section: " + curve + ", and a section whose speed falls (" +
-                                 falls +
-                                 ") starts from the speed the old curve had brought the train down to, or "
-                                 "from the lower of its end "
-                                 "and advance speeds where that is higher. To give the train " +
-                                 speed(merged) + ", " +
-                                 (first ? "" : "let the previous section end at " + speed(merged) + ", or ") +
-                                 "make this section constant (start, end and advance " + speed(merged) +
-                                 ") and put the fall in the section after it",
-                             {}});
+    out_.findings.push_back(
+        {Severity::Warning,
+         b.fields[1],
+         "this ATC section asks " + speed(merged) + " from " + metres(b.at) + ", but the train gets " +
+             speed(st_.atcPreviousSpeed) + " for the whole section: " + curve +
+             ", and a section whose speed falls (" + falls +
+             ") starts from the speed the old curve had brought the train down to, or "
+             "from the lower of its end "
+             "and advance speeds where that is higher. To give the train " +
+             speed(merged) + ", " +
+             (raisePrevious ? "let the previous section end at " + speed(merged) + ", or " : "") +
+             "make this section constant (start, end and advance " + speed(merged) +
+             ") and put the fall in the section after it",
+         {}});
 }
 
 void ProfileWalk::passSignal(const SignalSection& sec) {
