@@ -225,7 +225,10 @@ void checkStops(Context& c) {
             const StopPoint& before = stops[i - 1];
             if (st.at - before.at <= std::max(st.tolerance, before.tolerance)) {
                 // At the one written later in the file.
-                const StopPoint& later = st.where.line >= before.where.line ? st : before;
+                const bool stLater = st.where.line != before.where.line
+                                         ? st.where.line > before.where.line
+                                         : st.where.column >= before.where.column;
+                const StopPoint& later = stLater ? st : before;
                 const StopPoint& other = &later == &st ? before : st;
                 c.add(Severity::Error, later.atPos,
                       "the stops " + other.name + " and " + later.name + " are both at " + metres(st.at) +
@@ -239,8 +242,10 @@ void checkStops(Context& c) {
     std::vector<const StopPoint*> written;
     for (const StopPoint& st : stops)
         written.push_back(&st);
-    std::sort(written.begin(), written.end(),
-              [](const StopPoint* a, const StopPoint* b) { return a->where.line < b->where.line; });
+    std::sort(written.begin(), written.end(), [](const StopPoint* a, const StopPoint* b) {
+        return a->where.line != b->where.line ? a->where.line < b->where.line
+                                              : a->where.column < b->where.column;
+    });
     std::vector<const StopPoint*> nearestAfter(written.size(), nullptr);
     for (size_t i = written.size(); i-- > 1;) {
         const StopPoint* next = written[i];
@@ -396,8 +401,9 @@ void checkTrain(Context& c) {
     };
     if (v.cancelNotch > v.brakeNotches) {
         c.add(Severity::Error, at("cancel_notch"),
-              "cancel_notch " + std::to_string(v.cancelNotch) + " is above brake_notches " +
-                  std::to_string(v.brakeNotches) +
+              "cancel_notch " + std::to_string(v.cancelNotch) +
+                  (c.s.placeOf("train.cancel_notch").line == 0 ? " (when not given)" : "") +
+                  " is above brake_notches " + std::to_string(v.brakeNotches) +
                   ": ATC and TASC brake from the cancel notch up, so they would ask for a notch beyond the "
                   "service brake; give a cancel_notch from 0 to " +
                   std::to_string(v.brakeNotches));

@@ -227,6 +227,35 @@ TEST(CheckCommand, BadRoutesArePrintedAtTheirPlaceWithTheirExitStatus) {
     }
 }
 
+TEST(CheckCommand, ATrainWhoseNotchesDoNotFitTogetherIsNamedAtEachCount) {
+    const CheckRun r = check(R"([train]
+brake_notches = 2
+power_notches = 1
+cancel_notch = 3
+medium_notch = 4
+power_acceleration = [1.0]
+brake_deceleration = [1.0, 2.0]
+emergency_deceleration = 4.5
+[[route.section]]
+from = 0.0
+aspect = 110
+)",
+                             "notches.toml");
+    EXPECT_EQ(places(r.err), (std::vector<std::string>{"2:17: warning", "4:16: error", "5:16: warning"}))
+        << r.err;
+    EXPECT_NE(
+        r.err.find("with 2 service brake notches, notch 3 is the emergency brake, so the cab's standstill "
+                   "holds (cab off, doors open, the stowed controller, the ATO at a stand) apply the "
+                   "emergency brake"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(
+        r.err.find("cancel_notch 3 is above brake_notches 2: ATC and TASC brake from the cancel notch up"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.status, kCheckFailed);
+}
+
 TEST(CheckCommand, AFindingShowsItsLineWithACaretAndTheCountFollows) {
     const CheckRun r = check(kBase + "[[route.section]]\nfrom = 500.0\n\taspect = 10\n", "shape.toml");
     const std::string path = ::testing::TempDir() + "shape.toml";
