@@ -24,8 +24,18 @@ struct Frame {
 Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 
 /// Clears the panel and ages the sound commands: a continuous sound (0) is silenced unless a
-/// stage writes it again this frame, and everything else is left as it is playing (2).
+/// stage writes it again this frame, and everything else is left as it is playing (2). Runs the
+/// widest of the versions below that this CPU has.
 void resetPanelAndAgeSound(int32_t* panel, int32_t* sound);
+
+#if defined(__x86_64__) || defined(__i386__)
+/// The same pass with SSE2 stores, which every CPU the plug-in runs on has.
+void resetPanelAndAgeSoundSse2(int32_t* panel, int32_t* sound);
+/// The same pass with AVX2 stores; only where `cpuHasAvx2()`.
+void resetPanelAndAgeSoundAvx2(int32_t* panel, int32_t* sound);
+/// Whether this CPU, and the operating system, can run AVX2 code.
+bool cpuHasAvx2();
+#endif
 
 /// Counts the stopping-point and section distances down by the distance run this frame.
 void integrateDistance(PluginState& s, const Frame& f);
