@@ -200,13 +200,19 @@ Setup cabOff() {
 }
 bool cabOffHolds(const PluginState& s) { return s.CABState == railcab::CAB_OFF; }
 
-const Scenario kAtcWithTasc{atcWithTasc, 50.0f, atcWithTascHolds, "manual under ATC, TASC pattern"};
-const Scenario kAtoWithTasc{atoRunWithTasc, 55.0f, atoRunWithTascHolds, "ATO under ATC, TASC pattern"};
-const Scenario kManualCountdown{manualWithCountdown, 20.0f, manualWithCountdownHolds, "countdown running"};
-const Scenario kAnnouncements{announcementsRunning, 30.0f, announcementsRunningHold, "announcements running"};
-const Scenario kCabOff{cabOff, 0.0f, cabOffHolds, "cab off"};
+/// The five situations, each under the name its benchmarks carry.
+const std::pair<const char*, Scenario> kScenarios[] = {
+    {"AtcWithTasc", {atcWithTasc, 50.0f, atcWithTascHolds, "manual under ATC, TASC pattern"}},
+    {"AtoUnderAtcWithTasc", {atoRunWithTasc, 55.0f, atoRunWithTascHolds, "ATO under ATC, TASC pattern"}},
+    {"ManualWithCountdown", {manualWithCountdown, 20.0f, manualWithCountdownHolds, "countdown running"}},
+    {"AnnouncementsRunning",
+     {announcementsRunning, 30.0f, announcementsRunningHold, "announcements running"}},
+    {"CabOff", {cabOff, 0.0f, cabOffHolds, "cab off"}},
+};
 
-void runFrames(benchmark::State& st, const Scenario& scenario) {
+using FrameCycle = railcab::Handles (*)(PluginState&, const railcab::VehicleState&, int32_t*, int32_t*);
+
+void runFrames(benchmark::State& st, const Scenario& scenario, FrameCycle runFrame) {
     const Setup setup = scenario.make();
     const std::vector<float> speeds = speedTrace(scenario.speed);
     PluginState& s = g_memory.s;
@@ -220,7 +226,7 @@ void runFrames(benchmark::State& st, const Scenario& scenario) {
     for (int i = 0; i < kBatch; ++i) {
         vs.speed = speeds[static_cast<size_t>(i)];
         vs.time = setup.time + kFrameMs * (i + 1);
-        railcab::runFrame(s, vs, arrays.panel, arrays.sound);
+        runFrame(s, vs, arrays.panel, arrays.sound);
     }
     if (!scenario.holds(s)) {
         st.SkipWithError(
@@ -238,18 +244,12 @@ void runFrames(benchmark::State& st, const Scenario& scenario) {
         }
         vs.speed = speeds[static_cast<size_t>(i)];
         vs.time = setup.time + kFrameMs * (i + 1);
-        railcab::Handles h = railcab::runFrame(s, vs, arrays.panel, arrays.sound);
+        railcab::Handles h = runFrame(s, vs, arrays.panel, arrays.sound);
         benchmark::DoNotOptimize(h);
         benchmark::ClobberMemory();
         ++i;
     }
 }
-
-void BM_Frame_AtcWithTasc(benchmark::State& st) { runFrames(st, kAtcWithTasc); }
-void BM_Frame_AtoUnderAtcWithTasc(benchmark::State& st) { runFrames(st, kAtoWithTasc); }
-void BM_Frame_ManualWithCountdown(benchmark::State& st) { runFrames(st, kManualCountdown); }
-void BM_Frame_AnnouncementsRunning(benchmark::State& st) { runFrames(st, kAnnouncements); }
-void BM_Frame_CabOff(benchmark::State& st) { runFrames(st, kCabOff); }
 
 /// The frame's own array pass alone: clear the panel, age every sound command.
 void BM_ArrayPass(benchmark::State& st) {
@@ -323,6 +323,9 @@ constexpr const char* kLimitPrefix = "BM_StoreLimit_";
 /// median repetition, or its one run without repetitions.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    /// `order`: the benchmarks in the order the table lists them.
+    explicit RatioReporter(std::vector<std::string> order) : order_(std::move(order)) {}
+
     bool failed() const { return failed_; }
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -335,9 +338,7 @@ public:
             const bool median = r.run_type == Run::RT_Aggregate && r.aggregate_name == "median";
             const bool single = r.run_type == Run::RT_Iteration && r.repetitions <= 1;
             if (median || single) {
-                const std::string& name = r.run_name.function_name;
-                if (ns_.find(name) == ns_.end()) order_.push_back(name);
-                ns_[name] = r.GetAdjustedRealTime();
+                ns_[r.run_name.function_name] = r.GetAdjustedRealTime();
             }
         }
     }
@@ -355,14 +356,15 @@ public:
             sse2->second, wide.c_str() + std::strlen(kLimitPrefix), ns_[wide]);
         std::printf("%-32s %10s %12s %12s\n", "benchmark", "ns", "x SSE2 limit", "x wide limit");
         for (const std::string& name : order_) {
+            if (ns_.find(name) == ns_.end()) continue;
             const double ns = ns_[name];
             std::printf("%-32s %10.2f %12.3f %12.3f\n", name.c_str(), ns, ns / sse2->second, ns / ns_[wide]);
         }
     }
 
 private:
-    std::map<std::string, double> ns_;
     std::vector<std::string> order_;
+    std::map<std::string, double> ns_;
     bool failed_ = false;
 };
 
@@ -374,33 +376,48 @@ int main(int argc, char** argv) {
     std::vector<char*> args{argv[0]};
     char repetitions[] = "--benchmark_repetitions=9";
     char aggregatesOnly[] = "--benchmark_report_aggregates_only=true";
+    // Repetitions of all benchmarks in a random order, so that a spell of load on a shared machine
+    // falls on all of them alike rather than on the few that ran through it.
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
     args.push_back(repetitions);
     args.push_back(aggregatesOnly);
+    args.push_back(interleaving);
     for (int i = 1; i < argc; ++i)
         args.push_back(argv[i]);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
+    std::vector<std::string> order;
+    const auto add = [&order](std::string name, auto fn) {
+        benchmark::RegisterBenchmark(name.c_str(), fn);
+        order.push_back(std::move(name));
+    };
 #if defined(RAILCAB_BENCH_X86)
     // The limits first, then the frames beside them; the wider stores only where this CPU and
     // its operating system have them.
-    benchmark::RegisterBenchmark(kSse2Limit, BM_StoreLimit_Sse2);
+    add(kSse2Limit, BM_StoreLimit_Sse2);
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2"))
-        benchmark::RegisterBenchmark("BM_StoreLimit_Avx2", BM_StoreLimit_Avx2);
-    if (__builtin_cpu_supports("avx512f")) {
-        benchmark::RegisterBenchmark("BM_StoreLimit_Avx512", BM_StoreLimit_Avx512);
+    if (__builtin_cpu_supports("avx2")) add("BM_StoreLimit_Avx2", BM_StoreLimit_Avx2);
+    if (__builtin_cpu_supports("avx512f")) add("BM_StoreLimit_Avx512", BM_StoreLimit_Avx512);
+#endif
+    add("BM_ArrayPass", BM_ArrayPass);
+    for (const auto& [name, scenario] : kScenarios) {
+        add(std::string("BM_Frame_") + name,
+            [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrame); });
+    }
+#if defined(RAILCAB_BENCH_X86)
+    // Where the frame runs its AVX2 version, the version every x86 CPU runs as well, for what a
+    // CPU without AVX2 gets.
+    if (railcab::cpuHasAvx2()) {
+        for (const auto& [name, scenario] : kScenarios) {
+            add(std::string("BM_FrameSse2_") + name,
+                [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameSse2); });
+        }
     }
 #endif
-    benchmark::RegisterBenchmark("BM_ArrayPass", BM_ArrayPass);
-    benchmark::RegisterBenchmark("BM_Frame_AtcWithTasc", BM_Frame_AtcWithTasc);
-    benchmark::RegisterBenchmark("BM_Frame_AtoUnderAtcWithTasc", BM_Frame_AtoUnderAtcWithTasc);
-    benchmark::RegisterBenchmark("BM_Frame_ManualWithCountdown", BM_Frame_ManualWithCountdown);
-    benchmark::RegisterBenchmark("BM_Frame_AnnouncementsRunning", BM_Frame_AnnouncementsRunning);
-    benchmark::RegisterBenchmark("BM_Frame_CabOff", BM_Frame_CabOff);
 
-    RatioReporter reporter;
+    RatioReporter reporter(order);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     // A scenario that left its situation is a failure, so a short run in CI keeps them honest.

@@ -220,20 +220,24 @@ template <ArrayPass Pass>
     return f.handles;
 }
 
+}  // namespace
+
 #if defined(__x86_64__) || defined(__i386__)
 
-using FrameCycle = Handles (*)(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
-
-[[gnu::flatten]] Handles frameSse2(PluginState& s, const VehicleState& vehicle, int32_t* panel,
-                                   int32_t* sound) {
+[[gnu::flatten]] Handles runFrameSse2(PluginState& s, const VehicleState& vehicle, int32_t* panel,
+                                      int32_t* sound) {
     return frame<resetPanelAndAgeSoundSse2>(s, vehicle, panel, sound);
 }
 
-[[gnu::flatten]] __attribute__((target("avx2"))) Handles frameAvx2(PluginState& s,
-                                                                   const VehicleState& vehicle,
-                                                                   int32_t* panel, int32_t* sound) {
+[[gnu::flatten]] __attribute__((target("avx2"))) Handles runFrameAvx2(PluginState& s,
+                                                                      const VehicleState& vehicle,
+                                                                      int32_t* panel, int32_t* sound) {
     return frame<resetPanelAndAgeSoundAvx2>(s, vehicle, panel, sound);
 }
+
+namespace {
+
+using FrameCycle = Handles (*)(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 
 Handles firstFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 void firstArrayPass(int32_t* panel, int32_t* sound);
@@ -245,7 +249,7 @@ constinit std::atomic<FrameCycle> g_frame{firstFrame};
 constinit std::atomic<ArrayPass> g_arrayPass{firstArrayPass};
 
 Handles firstFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
-    const FrameCycle cycle = cpuHasAvx2() ? frameAvx2 : frameSse2;
+    const FrameCycle cycle = cpuHasAvx2() ? runFrameAvx2 : runFrameSse2;
     g_frame.store(cycle, std::memory_order_relaxed);
     return cycle(s, vehicle, panel, sound);
 }
@@ -267,8 +271,6 @@ Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, in
 }
 
 #else
-
-}  // namespace
 
 Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
     return frame<resetPanelAndAgeSoundPlain>(s, vehicle, panel, sound);
