@@ -348,7 +348,8 @@ struct TwoVersions {
         e(states.untouched);
     }
     void frame(float speed, int32_t dt = 20) {
-        time += dt;
+        // The host's clock as an unsigned counter: it wraps past the int32 limit.
+        time = static_cast<int32_t>(static_cast<uint32_t>(time) + static_cast<uint32_t>(dt));
         VehicleState v{};
         v.speed = speed;
         v.time = time;
