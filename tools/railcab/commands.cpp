@@ -11,6 +11,7 @@
 #include "beacons/describe.h"
 #include "beacons/encode.h"
 #include "beacons/kinds.h"
+#include "hostcall/utf8_path.h"
 #include "output/output_set.h"
 #include "railcab/reference.h"
 #include "railcab/scenario_reference.h"
@@ -175,7 +176,8 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
             return;
         }
         std::string error;
-        if (!output::writeWhole(*scenarioPath, text, error)) fail(err, "railcab reference scenario", error);
+        if (!output::writeWhole(hostcall::pathFromUtf8(*scenarioPath), text, error))
+            fail(err, "railcab reference scenario", error);
     });
     cmd->callback([&out, &err, cmd, path] {
         if (!cmd->get_subcommands().empty()) return;  // `reference scenario` wrote its own
@@ -184,7 +186,7 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
             out << text;
             return;
         }
-        std::ofstream file(*path, std::ios::binary | std::ios::trunc);
+        std::ofstream file(hostcall::pathFromUtf8(*path), std::ios::binary | std::ios::trunc);
         file << text;
         file.close();
         if (!file) fail(err, "railcab reference", "cannot write " + *path);

@@ -12,12 +12,28 @@
 
 #include "check/checks.h"
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "railcab/commands.h"
 #include "railcab/help.h"
 #include "replay/replay.h"
 #include "sim/run.h"
+#include "version.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
 
 namespace {
+
+#if defined(_WIN32)
+constexpr const char* kPluginHelp =
+    "the plug-in library to load (default: the railcab.dll beside railcab.exe)";
+#else
+constexpr const char* kPluginHelp = "the plug-in library to load (default: the built librailcab.so)";
+#endif
 
 void addSimCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::sim::SimCommand>();
@@ -25,8 +41,7 @@ void addSimCommand(CLI::App& app) {
                                        "Drive the plug-in along a scenario's route as the host would; "
                                        "write trace.csv, summary.json and report.html");
     sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
-    sim->add_option("--plugin", command->plugin,
-                    "the plug-in library to load (default: the built librailcab.so)");
+    sim->add_option("--plugin", command->plugin, kPluginHelp);
     sim->add_option("--out", command->outDir, "where the outputs go (default: out/<scenario name>)");
     sim->add_option("--frame-ms", command->frameMs, "the fixed frame time in ms")
         ->check(CLI::Range(1, 1000))
@@ -62,9 +77,9 @@ void addReplayCommand(CLI::App& app) {
     CLI::App* replay = app.add_subcommand(
         "replay", "Play a host call sequence (.seq) into the plug-in and print what every frame returned");
     replay->add_option("seqfile", *file, "the call sequence")->required();
-    replay->add_option("--plugin", *plugin, "the plug-in library to load (default: the built librailcab.so)");
+    replay->add_option("--plugin", *plugin, kPluginHelp);
     replay->callback([file, plugin]() {
-        std::ifstream in(*file, std::ios::binary);
+        std::ifstream in(railcab::hostcall::pathFromUtf8(*file), std::ios::binary);
         if (!in) {
             std::cerr << "railcab replay: cannot read " << *file << "\n";
             throw CLI::RuntimeError(1);
@@ -86,8 +101,13 @@ void addReplayCommand(CLI::App& app) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The same bytes on every platform (replay, reference, beacon): no CR before each newline.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.formatter(railcab::commands::helpFormatter());
+    app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);
     addCheckCommand(app);
@@ -95,8 +115,11 @@ int main(int argc, char** argv) {
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
     railcab::commands::addHelpCommand(app);
+    // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
+    const std::vector<std::string> utf8 = railcab::hostcall::utf8Arguments(argc, argv);
     std::string error;
-    auto args = railcab::commands::helpArguments(app, std::vector<std::string>(argv + 1, argv + argc), error);
+    auto args =
+        railcab::commands::helpArguments(app, std::vector<std::string>(utf8.begin() + 1, utf8.end()), error);
     if (!args) {
         std::cerr << error << "\n";
         return 2;

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "beacons/encode.h"
+#include "hostcall/utf8_path.h"
 #include "sim/scenario_keys.h"
 #include "strict_toml/strict_toml.h"
 
@@ -554,11 +555,11 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::string
 
 std::optional<std::string> scenarioText(const std::string& path, std::string& error) {
     std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
+    if (std::filesystem::is_directory(hostcall::pathFromUtf8(path), ec)) {
         error = path + ": is a directory, not a scenario file";
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(hostcall::pathFromUtf8(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot read the scenario file";
         return std::nullopt;
