@@ -32,6 +32,12 @@ consteval const ScenarioKey& runKey(std::string_view name) { return scenarioKey(
 
 SourcePos placeOf(const toml::source_region& where) { return {where.begin.line, where.begin.column}; }
 
+/// Where a key's value stands, or the table's own place when the key is not there.
+SourcePos placeOfKey(const toml::table& table, std::string_view key) {
+    const toml::node* n = table.get(key);
+    return placeOf(n != nullptr ? n->source() : table.source());
+}
+
 bool required(const ScenarioKey& k) { return k.need == Need::Required; }
 
 std::optional<double> number(TableReader& t, const ScenarioKey& k) {
@@ -194,10 +200,9 @@ bool readNamedBeacon(TableReader& t, RouteBeacon& b) {
     b.type = encoded.beacon->type;
     b.data = encoded.beacon->data;
     b.named = true;
-    b.typePos = placeOf(t.table().get("kind")->source());
+    b.typePos = placeOfKey(t.table(), "kind");
     for (size_t i = 0; i < known->fields.size() && i < b.fields.size(); ++i) {
-        const toml::node* f = t.table().get(beacons::spelled(known->fields[i].name, beacons::Spelling::File));
-        b.fields[i] = placeOf(f != nullptr ? f->source() : t.table().source());
+        b.fields[i] = placeOfKey(t.table(), beacons::spelled(known->fields[i].name, beacons::Spelling::File));
     }
     return true;
 }
@@ -220,9 +225,9 @@ bool readRawBeacon(TableReader& t, RouteBeacon& b) {
     b.data = static_cast<int32_t>(*data);
     for (const std::string& note : beacons::beaconNotes(b.type, b.data))
         t.faults().note(t.table().source(), t.name() + ": " + note);
-    b.typePos = placeOf(t.table().get("type")->source());
+    b.typePos = placeOfKey(t.table(), "type");
     for (SourcePos& f : b.fields)
-        f = placeOf(t.table().get("data")->source());
+        f = placeOfKey(t.table(), "data");
     return true;
 }
 
@@ -234,7 +239,7 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
     if (!at) return;
     b.at = *at;
     b.where = placeOf(t.table().source());
-    b.atPos = placeOf(t.table().get("at")->source());
+    b.atPos = placeOfKey(t.table(), "at");
     out.push_back(b);
 }
 
@@ -257,7 +262,7 @@ void readStop(TableReader& t, std::vector<StopPoint>& out) {
     s.name = *name;
     s.at = *at;
     s.where = placeOf(t.table().source());
-    s.atPos = placeOf(t.table().get("at")->source());
+    s.atPos = placeOfKey(t.table(), "at");
     out.push_back(s);
 }
 
@@ -427,7 +432,7 @@ void readSection(TableReader& t, std::vector<SignalSection>& out) {
     t.finish();
     if (from && aspect) {
         out.push_back({*from, static_cast<int32_t>(*aspect), placeOf(t.table().source()),
-                       placeOf(t.table().get("from")->source()), placeOf(t.table().get("aspect")->source())});
+                       placeOfKey(t.table(), "from"), placeOfKey(t.table(), "aspect")});
     }
 }
 
