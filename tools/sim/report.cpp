@@ -389,6 +389,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const Summary& 
     writeCharts(out);
     writeHostCalls(out, run);
     out << "</main>\n";
+    out << "<footer class=\"meta\">made by railcab <span id=\"railcab-version\">"
+        << htmlEscape(s.railcabVersion) << "</span></footer>\n";
     out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, s) << "</script>\n";
     out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";
     out << "<script>\n" << reportScript() << "\n</script>\n</body>\n</html>\n";
