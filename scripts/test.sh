@@ -3,9 +3,9 @@
 # under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the 32- and 64-bit Windows
 # DLLs with the Windows test host under wine (win32, win64), the cross-build comparison of every
 # call sequence, of `railcab sim` on every example and of every other subcommand (railcab.exe
-# under wine against the Linux tool), the release packages of the three trees (built with CPack, unpacked outside the build
-# tree and run from there), and a short run of each fuzz target. Every build treats warnings as
-# errors.
+# under wine against the Linux tool), the release packages of the three trees (built with CPack,
+# unpacked outside the build tree and run from there), and a short run of each fuzz target. Every
+# build treats warnings as errors.
 # Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
 # non-zero on any failure.
 # usage: scripts/test.sh
