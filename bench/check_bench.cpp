@@ -4,6 +4,8 @@
 // command does it; and the same with the ATC route speed table.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -98,7 +100,9 @@ protected:
 
 void checkLongRoute(benchmark::State& state, bool profile) {
     int beacons = 0;
-    const std::string path = (std::filesystem::temp_directory_path() / "railcab_check_bench.toml").string();
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("railcab_check_bench_" + std::to_string(getpid()) + ".toml"))
+                                 .string();
     std::ofstream(path, std::ios::binary) << longRoute(beacons);
     NullBuffer nothing;
     std::ostream sink(&nothing);

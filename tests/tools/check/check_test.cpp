@@ -35,6 +35,10 @@ end = 70
 advance = 70
 )";
 
+/// Where the test files go: the test's own build folder, so that two builds tested side by side on
+/// one machine never share a file (each test here names its files apart).
+std::string scratch() { return std::string(RAILCAB_CHECK_TEST_DIR) + "/"; }
+
 struct CheckRun {
     int status;
     std::string out;
@@ -42,7 +46,7 @@ struct CheckRun {
 };
 
 CheckRun check(const std::string& text, const std::string& name, bool strict = false, bool profile = false) {
-    const std::string path = ::testing::TempDir() + name;
+    const std::string path = scratch() + name;
     std::ofstream(path, std::ios::binary) << text;
     std::ostringstream out;
     std::ostringstream err;
@@ -258,7 +262,7 @@ aspect = 110
 
 TEST(CheckCommand, AFindingShowsItsLineWithACaretAndTheCountFollows) {
     const CheckRun r = check(kBase + "[[route.section]]\nfrom = 500.0\n\taspect = 10\n", "shape.toml");
-    const std::string path = ::testing::TempDir() + "shape.toml";
+    const std::string path = scratch() + "shape.toml";
     EXPECT_EQ(r.err,
               path +
                   ":20:11: error: aspect 10 is not one the train knows (101 to 112): it gives no signal "
@@ -278,7 +282,7 @@ TEST(CheckCommand, ACleanRouteCountsNothingAndPasses) {
 TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     std::ostringstream out;
     std::ostringstream err;
-    const std::string good = ::testing::TempDir() + "good.toml";
+    const std::string good = scratch() + "good.toml";
     std::ofstream(good, std::ios::binary) << kBase;
     EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false}, out, err), kCheckCannotRun);
     EXPECT_EQ(err.str(),
@@ -303,7 +307,7 @@ TEST(CheckProfile, ALoweredSectionShowsTheSpeedTheTrainGetsAndWhy) {
                   "[[route.section]]\nfrom = 1800.0\naspect = 106\n[run]\nend_position = 2200.0\n",
               "profile.toml", false, true);
     EXPECT_EQ(r.out,
-              ::testing::TempDir() +
+              scratch() +
                   "profile.toml: the route speed the ATC applies, section by section\n"
                   "    from m      to m  asked km/h  applied km/h  why\n"
                   "       0.0     999.0          70          70.0  route speed\n"
