@@ -1,16 +1,20 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
 // a described route without the simulator; `railcab replay` plays a recorded host call sequence;
-// `railcab beacon` and `railcab reference` help place beacons and wire the cab.
+// `railcab check` finds a route's mistakes without running it; `railcab beacon` and
+// `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "check/checks.h"
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
 #include "railcab/commands.h"
+#include "railcab/help.h"
 #include "replay/replay.h"
 #include "sim/compare.h"
 #include "sim/run.h"
@@ -29,7 +33,9 @@ namespace {
 constexpr const char* kPluginHelp =
     "the plug-in library to load (default: the railcab.dll beside railcab.exe)";
 #else
-constexpr const char* kPluginHelp = "the plug-in library to load (default: the built librailcab.so)";
+constexpr const char* kPluginHelp =
+    "the plug-in library to load (default: the librailcab.so beside railcab or in ../lib, else the one built "
+    "with it)";
 #endif
 
 void addSimCommand(CLI::App& app) {
@@ -53,6 +59,22 @@ void addSimCommand(CLI::App& app) {
     sim->callback([command]() {
         const int status = railcab::sim::runSimCommand(*command, std::cout, std::cerr);
         if (status != railcab::sim::kSimOk) throw CLI::RuntimeError(status);
+    });
+}
+
+void addCheckCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::check::CheckCommand>();
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
+        "to fix it");
+    check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
+    check->add_flag("--strict", command->strict, "fail on warnings too");
+    check->add_flag("--profile", command->profile,
+                    "also print the route speed the ATC applies, section by section");
+    check->callback([command]() {
+        const int status = railcab::check::runCheckCommand(*command, std::cout, std::cerr);
+        if (status != railcab::check::kCheckPassed) throw CLI::RuntimeError(status);
     });
 }
 
@@ -105,22 +127,38 @@ void addReplayCommand(CLI::App& app) {
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
-    // The same bytes on every platform (replay, reference, beacon): no CR before each newline.
+    // The same bytes on every platform (replay, reference, beacon, the diagnostics): no CR before
+    // each newline.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    // Named, so that the usage lines say `railcab`, not the path the program was started by.
+    CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
+    app.formatter(railcab::commands::helpFormatter());
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);
+    addCheckCommand(app);
     addCompareCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
+    railcab::commands::addHelpCommand(app);
     // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
-    std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
-    std::vector<char*> utf8Argv;
-    for (std::string& a : args)
-        utf8Argv.push_back(a.data());
-    CLI11_PARSE(app, static_cast<int>(utf8Argv.size()), utf8Argv.data());
+    const std::vector<std::string> utf8 = railcab::hostcall::utf8Arguments(argc, argv);
+    std::string error;
+    auto args =
+        railcab::commands::helpArguments(app, std::vector<std::string>(utf8.begin() + 1, utf8.end()), error);
+    if (!args) {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    // CLI11 takes the arguments last first.
+    std::reverse(args->begin(), args->end());
+    try {
+        app.parse(*args);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
     return 0;
 }

@@ -48,6 +48,9 @@ struct RunResult {
 
 /// A stand this far from a stopping point still counts as an attempt at it.
 inline constexpr double kStopCaptureWindow = 50.0;
+/// The run goes on this long after the train is done with its last stop, so that the departure
+/// from it shows in the outputs.
+inline constexpr int32_t kRunOnAfterLastStopMs = 5000;
 /// The ATO start buttons are let go after this long without the start completing.
 inline constexpr int32_t kAtoStartTimeoutMs = 10000;
 

@@ -249,6 +249,12 @@ try {
   check((await page.evaluate(() => window.__injected)) === undefined, "nothing in the scenario's text ran");
   check((await page.evaluate(() => document.querySelectorAll("img, b").length)) === 0, "no markup from the scenario's text");
 
+  // The footer and summary.json name the railcab that made the run, as its --version does.
+  const version = execFileSync(railcab, ["--version"], { encoding: "utf8" }).trim().replace(/^railcab /, "");
+  check(summary.railcab_version === version, "summary.json names railcab " + version + ": " + summary.railcab_version);
+  const footer = await page.evaluate(() => document.querySelector("footer #railcab-version")?.textContent);
+  check(footer === version, "the footer names railcab " + version + ": " + footer);
+
   // On paper: no controls, every event, the charts on the page.
   await page.emulateMedia({ media: "print" });
   const printed = await page.evaluate(() => ({
