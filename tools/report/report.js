@@ -429,8 +429,10 @@
 
   // The route with a little room at its ends, so marks at the ends stay whole.
   function padded(route) {
-    const len = Math.max(route.to - route.from, 1);
-    return { from: route.from - len * 0.01, to: route.to + len * 0.025 };
+    // A train that hardly moved on a route of nothing still gets an axis to read.
+    const to = Math.max(route.to, route.from + 100);
+    const len = to - route.from;
+    return { from: route.from - len * 0.01, to: to + len * 0.025 };
   }
 
   // Puts the route's ends on a chart's distance axis, so stops the train never reached show.
@@ -497,10 +499,10 @@
     const canvas = box.querySelector("canvas");
     const doors = { name: "doors open (host)", slot: -1, spans: run.doors, sound: false };
     const rows = [doors].concat(run.lamps.map((l) => ({ ...l, sound: false }))).concat(run.sounds.map((s) => ({ ...s, sound: true })));
-    const state = { axis: "time", range: { time: [0, Math.max(run.runTime, 1)], distance: [route.from, route.to] } };
+    const state = { axis: "time", range: { time: [0, Math.max(run.runTime, 1)], distance: [route.from, route.to] }, width: null };
     function draw() {
       const dpr = window.devicePixelRatio || 1;
-      const width = widthOf(box);
+      const width = state.width || widthOf(box);
       const rowH = 15;
       const labelW = 210;
       const axisH = 26;
@@ -575,6 +577,11 @@
       },
       setAxis(axis) {
         state.axis = axis;
+        draw();
+      },
+      // Paper has its own width; null gives the box's again.
+      setWidth(w) {
+        state.width = w;
         draw();
       },
     };
@@ -1099,10 +1106,12 @@
       const sizes = all.map((u) => ({ width: u.width, height: u.height }));
       all.forEach((u) => u.setSize({ width: w, height: u.height }));
       strip.layout(speedDistance);
+      lamps.setWidth(w);
       list.render();
       return () => {
         all.forEach((u, i) => u.setSize(sizes[i]));
         strip.layout(speedDistance);
+        lamps.setWidth(null);
         list.render();
       };
     });
