@@ -984,6 +984,7 @@
       const r = box.getBoundingClientRect();
       if (r.bottom < 0 || r.top > window.innerHeight) box.scrollIntoView({ block: "start" });
     });
+    // For a reader's console and for the browser tests: the charts, the strip, the events.
     window.railcabReport = { events: list.events, groups };
     if (!hasCharts) {
       body.dataset.ready = "no-chart-library";

@@ -131,9 +131,10 @@ public:
     /// A condition on over consecutive frames, and what the event list says about it.
     struct Spell {
         bool on = false;
-        size_t entry = 0;      ///< into `spells`
-        double offSince = -1;  ///< s: a blinking lamp is one spell across its dark phases
-        double maxOver = 0.0;  ///< km/h over the braking curve, ATC brake
+        size_t entry = 0;        ///< into `spells`
+        double offSince = -1;    ///< s: a blinking lamp is one spell across its dark phases
+        double offPosition = 0;  ///< m, where it went dark
+        double maxOver = 0.0;    ///< km/h over the braking curve, ATC brake
         int32_t lowNotch = 0, highNotch = 0;
     };
 

@@ -1,4 +1,6 @@
-// report.html: one self-contained page per run.
+// report.html: one self-contained page per run: the tables written here, and for the page's script
+// the run's data (the chart series, the route, the ATC profile, the event list), part of it
+// gathered frame by frame as the run goes.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -685,9 +687,9 @@ void ReportData::followSpells(const FrameView& f, double now) {
             sp.offSince = -1.0;
         } else if (sp.on && sp.offSince < 0.0) {
             sp.offSince = now;
-            sp.maxOver = x;  // where the lamp went dark
+            sp.offPosition = x;
         } else if (sp.on && now - sp.offSince > kBlinkGap) {
-            closeSpell(sp, sp.offSince, sp.maxOver);
+            closeSpell(sp, sp.offSince, sp.offPosition);
             ReportEvent& e = spells[sp.entry];
             e.text += ", " + lasting(e.until - e.time);
         }
@@ -780,7 +782,7 @@ void ReportData::end(const RunResult&) {
     for (Spell* sp : {&announcement_, &radio_}) {
         if (!sp->on) continue;
         const bool dark = sp->offSince >= 0.0;
-        closeSpell(*sp, dark ? sp->offSince : runEnd, dark ? sp->maxOver : lastPosition_);
+        closeSpell(*sp, dark ? sp->offSince : runEnd, dark ? sp->offPosition : lastPosition_);
         ReportEvent& e = spells[sp->entry];
         e.text += ", " + fixed(e.until - e.time, 1) + " s";
     }

@@ -127,8 +127,9 @@ std::string whyOf(const ProfileRow& r) {
         if (a.start > a.curveBefore + kSameSpeed)
             t += ", though not below the lower of its own end and advance speeds (" +
                  speedText(std::min(a.end, a.advance)) + ")";
-        t += "; to give " + speedText(q.start) + " here, make this section constant (start, end and advance " +
-             speedText(q.start) + ") and put the fall in the section after it";
+        t += "; to give " + speedText(q.start) +
+             " here, make this section constant (start, end and advance " + speedText(q.start) +
+             ") and put the fall in the section after it";
         add(t);
     }
     if (a.end >= 0.0f && q.end > a.end + kSameSpeed) add("end capped at the start speed");
