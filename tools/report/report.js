@@ -85,15 +85,27 @@
     if (s <= 75) return "#9ccc65";
     return "#43a047";
   }
-  const stripStyle =
-    "text{font:10px system-ui,sans-serif;fill:#3a4350}.lane-labels text{fill:#5b6575}" +
-    ".in{fill:#1d2430;font-weight:600}.atc-section rect{fill:#eef1f6;stroke:#b6bfcc;stroke-width:1}" +
-    ".atc-section.lowered rect{fill:#fde7e7;stroke:#c62828}.atc-section.lowered .in{fill:#b3261e}" +
-    ".section rect{stroke:#fff;stroke-width:1}.unpassed{opacity:.45}.stop .name{font-weight:600;fill:#1e7b45}" +
-    ".target .diamond{fill:#2e7d32;stroke:#fff;stroke-width:1}.target .reach{stroke:#2e7d32;stroke-width:1;stroke-dasharray:3 2}" +
-    ".target.missed .diamond{fill:#d32f2f}.target.missed .reach{stroke:#d32f2f}.target .miss{fill:#b3261e;font-weight:700}" +
-    ".target.other-train .diamond{fill:#fff;stroke:#9aa3b0}.target.other-train .reach{stroke:#9aa3b0}" +
-    ".beacon path{stroke:#fff;stroke-width:.8}";
+  // The strip's look, in the page and in the pictures; every rule under .strip, so a picture's
+  // own text keeps its look.
+  const stripStyle = [
+    "text{font:10px system-ui,sans-serif;fill:#3a4350}",
+    ".lane-labels text{fill:#5b6575}",
+    ".in{fill:#1d2430;font-weight:600}",
+    ".atc-section rect{fill:#eef1f6;stroke:#b6bfcc;stroke-width:1}",
+    ".atc-section.lowered rect{fill:#fde7e7;stroke:#c62828}",
+    ".atc-section.lowered .in{fill:#b3261e}",
+    ".section rect{stroke:#fff;stroke-width:1}",
+    ".unpassed{opacity:.45}",
+    ".stop .name{font-weight:600;fill:#1e7b45}",
+    ".target .diamond{fill:#2e7d32;stroke:#fff;stroke-width:1}",
+    ".target .reach{stroke:#2e7d32;stroke-width:1;stroke-dasharray:3 2}",
+    ".target.missed .diamond{fill:#d32f2f}",
+    ".target.missed .reach{stroke:#d32f2f}",
+    ".target .miss{fill:#b3261e;font-weight:700}",
+    ".target.other-train .diamond{fill:#fff;stroke:#9aa3b0}",
+    ".target.other-train .reach{stroke:#9aa3b0}",
+    ".beacon path{stroke:#fff;stroke-width:.8}",
+  ].map((rule) => ".strip " + rule).join("");
   const beaconColours = { 1: "#00838f", 2: "#6d4c41", 3: "#424242", 4: "#1565c0", 6: "#2e7d32", 7: "#c62828", 8: "#8e24aa", 9: "#7b4fc9" };
 
   function routeStrip(box, route, profile) {
@@ -152,7 +164,7 @@
     for (const p of profile) {
       if (!p.beacon) continue;
       const lowered = p.applied && p.applied[0] != null && p.asked[0] != null && p.applied[0] < p.asked[0] - 0.05;
-      const g = svg("g", { class: "atc-section" + (lowered ? " lowered" : "") });
+      const g = svg("g", { class: "atc-section" + (lowered ? " lowered" : "") + (p.reached ? "" : " unpassed") });
       const r = svg("rect", { y: String(lane.atc.y), height: String(lane.atc.h) });
       const label = `${speedText(p.route[0])}→${speedText(p.route[1])}` + (lowered ? ` (got ${speedText(p.applied[0])})` : "");
       const t = svg("text", { y: String(lane.atc.y + lane.atc.h - 4), class: "in" }, label);
@@ -332,7 +344,10 @@
       ctx.moveTo(x, u.bbox.top);
       ctx.lineTo(x, u.bbox.top + u.bbox.height);
       ctx.stroke();
-      ctx.fillText(s.name, x + 4 * dpr, u.bbox.top + 12 * dpr);
+      // A name by the right edge reads leftwards.
+      const w = ctx.measureText(s.name).width;
+      const right = x + 4 * dpr + w > u.bbox.left + u.bbox.width;
+      ctx.fillText(s.name, right ? x - 4 * dpr - w : x + 4 * dpr, u.bbox.top + 12 * dpr);
     }
     ctx.restore();
   }
@@ -790,7 +805,8 @@
       for (const s of spec.stops) {
         const x = X(s.at).toFixed(1);
         out += `<line x1="${x}" x2="${x}" y1="${ptop}" y2="${ptop + plotH}" stroke="#6b7686" stroke-dasharray="2 3"/>`;
-        out += `<text x="${(Number(x) + 4).toFixed(1)}" y="${ptop + 12}" font-size="11" fill="#4a5363">${xmlEscape(s.name)}</text>`;
+        const right = Number(x) + 4 + s.name.length * 6.5 > left + plotW;
+        out += `<text x="${(Number(x) + (right ? -4 : 4)).toFixed(1)}" y="${ptop + 12}" font-size="11" fill="#4a5363"${right ? ' text-anchor="end"' : ""}>${xmlEscape(s.name)}</text>`;
       }
     }
     spec.specs.forEach((s, k) => {
@@ -833,7 +849,6 @@
         strip.layoutWith((v) => ((v - x0) / (x1 - x0)) * plotW, 64, plotW, width);
         const copy = strip.node.cloneNode(true);
         strip.layout(c.u);
-        copy.removeAttribute("class");
         copy.setAttribute("x", "0");
         copy.setAttribute("y", String(y + 18));
         copy.querySelector("clipPath").id = "strip-clip-picture";
@@ -1291,6 +1306,11 @@
       ]),
       "railcab-compare"
     );
+    window.addEventListener("resize", () => {
+      if (exportKind) return;
+      for (const u of [speedDistance, speedTime]) u.setSize({ width: widthOf(u.root.parentElement), height: u.height });
+      strip.layout(speedDistance);
+    });
     followPrinting((w) => {
       const all2 = [speedDistance, speedTime];
       const sizes = all2.map((u) => ({ width: u.width, height: u.height }));
