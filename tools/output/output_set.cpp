@@ -2,6 +2,8 @@
 // place together, removed on failure and on an interrupt.
 #include "output/output_set.h"
 
+#include "output/files.h"
+
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -122,7 +124,7 @@ bool replaceFile(const fs::path& from, const fs::path& to, std::string& why) {
 #endif
 }
 
-std::string shown(const fs::path& p) { return p.string(); }
+std::string shown(const fs::path& p) { return printable(p.string()); }
 
 }  // namespace
 
@@ -137,9 +139,21 @@ std::ostream* OutputSet::add(const fs::path& path, std::string& error) {
             return nullptr;
         }
     }
+    if (const std::string why = refusedName(path); !why.empty()) {
+        error = "cannot write " + shown(path) + ": " + why;
+        return nullptr;
+    }
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) {
         error = "cannot write " + shown(path) + ": it is a directory";
+        return nullptr;
+    }
+    // A device, a pipe or a socket cannot be replaced by a finished file: renaming over it would
+    // put a plain file where the device was.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = "cannot write " + shown(path) +
+                ": it is not a plain file (a device, a pipe or a socket); name a file";
         return nullptr;
     }
     installInterruptHandlers();

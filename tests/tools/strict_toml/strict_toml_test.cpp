@@ -35,7 +35,7 @@ const FaultCase kFaultCases[] = {
          t.number("speed", true, 0, 400);
          t.string("name", false);
      },
-     "f.toml:2:1: unknown key 'speeed' in [t] (known keys: name, speed)"},
+     "f.toml:2:1: error: unknown key 'speeed' in [t] (known keys: name, speed)"},
     {"a required key that is absent is placed at its table", "[t]\nx = 1\n",
      [](TableReader& t) {
          if (const toml::table* sub = subTable(t, "t")) {
@@ -45,56 +45,57 @@ const FaultCase kFaultCases[] = {
              r.finish();
          }
      },
-     "f.toml:1:1: [t] needs the key 'speed'"},
+     "f.toml:1:1: error: [t] needs the key 'speed'"},
     {"a number of the wrong type", "speed = \"fast\"\n",
      [](TableReader& t) { t.number("speed", true, 0, 400); },
-     "f.toml:1:9: [t] speed must be a number, got a string"},
+     "f.toml:1:9: error: [t] speed must be a number, got a string"},
     {"a number out of range, with its unit", "speed = 400.5\n",
      [](TableReader& t) { t.number("speed", true, 0, 400, "km/h"); },
-     "f.toml:1:9: [t] speed must be a number from 0 to 400 km/h, got 400.5"},
+     "f.toml:1:9: error: [t] speed must be a number from 0 to 400 km/h, got 400.5"},
     {"a number that is no number at all", "speed = nan\n",
      [](TableReader& t) { t.number("speed", true, -1e7, 1e7); },
-     "f.toml:1:9: [t] speed must be a number from -1e+07 to 1e+07, got nan"},
+     "f.toml:1:9: error: [t] speed must be a number from -1e+07 to 1e+07, got nan"},
     {"an integer written with a fraction", "notches = 2.0\n",
      [](TableReader& t) { t.integer("notches", true, 1, 99); },
-     "f.toml:1:11: [t] notches must be an integer, got a number with a fraction"},
+     "f.toml:1:11: error: [t] notches must be an integer, got a number with a fraction"},
     {"an integer out of range", "notches = 100\n", [](TableReader& t) { t.integer("notches", true, 1, 99); },
-     "f.toml:1:11: [t] notches must be an integer from 1 to 99, got 100"},
+     "f.toml:1:11: error: [t] notches must be an integer from 1 to 99, got 100"},
     {"a string of the wrong type", "name = 5\n", [](TableReader& t) { t.string("name", true); },
-     "f.toml:1:8: [t] name must be a string, got an integer"},
+     "f.toml:1:8: error: [t] name must be a string, got an integer"},
     {"a flag of the wrong type", "on = \"yes\"\n", [](TableReader& t) { t.boolean("on"); },
-     "f.toml:1:6: [t] on must be true or false, got a string"},
+     "f.toml:1:6: error: [t] on must be true or false, got a string"},
     {"a date where a string belongs", "name = 1979-05-27\n", [](TableReader& t) { t.string("name", true); },
-     "f.toml:1:8: [t] name must be a string, got a date or time"},
+     "f.toml:1:8: error: [t] name must be a string, got a date or time"},
     {"an array where a number belongs", "speed = [1]\n",
      [](TableReader& t) { t.number("speed", true, 0, 9); },
-     "f.toml:1:9: [t] speed must be a number, got an array"},
+     "f.toml:1:9: error: [t] speed must be a number, got an array"},
     {"a table where a flag belongs", "on = {}\n", [](TableReader& t) { t.boolean("on"); },
-     "f.toml:1:6: [t] on must be true or false, got a table"},
+     "f.toml:1:6: error: [t] on must be true or false, got a table"},
     {"a number where an array of numbers belongs", "a = 1.5\n",
      [](TableReader& t) { t.numbers("a", true, 0, 0, 20, ""); },
-     "f.toml:1:5: [t] a must be an array of numbers, got a number with a fraction"},
+     "f.toml:1:5: error: [t] a must be an array of numbers, got a number with a fraction"},
     {"an array of numbers of the wrong length says why that length", "a = [1, 2]\n",
      [](TableReader& t) { t.numbers("a", true, 3, 0, 20, "one per notch"); },
-     "f.toml:1:5: [t] a must have 3 entries (one per notch), got 2"},
+     "f.toml:1:5: error: [t] a must have 3 entries (one per notch), got 2"},
     {"every bad entry of an array is placed at the entry", "a = [1, true, 30]\n",
      [](TableReader& t) { t.numbers("a", true, 0, 0, 20, ""); },
-     "f.toml:1:9: [t] a entries must be numbers, got true or false\n"
-     "f.toml:1:15: [t] a entries must be from 0 to 20, got 30"},
+     "f.toml:1:9: error: [t] a entries must be numbers, got true or false\n"
+     "f.toml:1:15: error: [t] a entries must be from 0 to 20, got 30"},
     {"a value where a table belongs", "train = 1\n", [](TableReader& t) { subTable(t, "train"); },
-     "f.toml:1:9: 'train' must be a table ([train]), got an integer"},
+     "f.toml:1:9: error: 'train' must be a table ([train]), got an integer"},
     {"a value where an array of tables belongs", "stop = 1\n",
      [](TableReader& t) { tableArray(t, "stop", "route.stop"); },
-     "f.toml:1:8: 'stop' must be an array of tables ([[route.stop]]), got an integer"},
+     "f.toml:1:8: error: 'stop' must be an array of tables ([[route.stop]]), got an integer"},
     {"an entry of an array of tables that is no table", "stop = [{}, 1]\n",
      [](TableReader& t) { tableArray(t, "stop", "route.stop"); },
-     "f.toml:1:13: entries of [[route.stop]] must be tables, got an integer"},
+     "f.toml:1:13: error: entries of [[route.stop]] must be tables, got an integer"},
     {"faults come in the order they were found", "b = \"x\"\na = \"y\"\n",
      [](TableReader& t) {
          t.integer("a", true, 0, 1);
          t.integer("b", true, 0, 1);
      },
-     "f.toml:2:5: [t] a must be an integer, got a string\nf.toml:1:5: [t] b must be an integer, got a "
+     "f.toml:2:5: error: [t] a must be an integer, got a string\nf.toml:1:5: error: [t] b must be an "
+     "integer, got a "
      "string"},
 };
 
@@ -127,7 +128,7 @@ TEST(StrictToml, ValuesThatFitAreReadAsGiven) {
 TEST(StrictToml, TextThatIsNotTomlIsOneFaultOnOneLineWhereTheParserStopped) {
     // The parser quotes the line break it stopped at ("saw 't<newline>'"): shown escaped.
     const std::string text = faultsOf("on = t\nx = 1\n", [](TableReader&) {});
-    EXPECT_EQ(text.rfind("f.toml:1:7: not valid TOML: ", 0), 0u) << text;
+    EXPECT_EQ(text.rfind("f.toml:1:7: error: not valid TOML: ", 0), 0u) << text;
     EXPECT_NE(text.find("'t\\n'"), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
 }
