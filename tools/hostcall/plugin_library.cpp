@@ -16,6 +16,14 @@ namespace railcab::hostcall {
 namespace {
 
 #if !defined(_WIN32)
+// The loader's message names the private copy; the user knows the file by the name they gave.
+std::string inTermsOf(std::string reason, const std::string& copy, const std::string& path) {
+    if (reason.rfind(copy + ": ", 0) == 0) reason.erase(0, copy.size() + 2);
+    for (size_t at = reason.find(copy); at != std::string::npos; at = reason.find(copy, at + path.size()))
+        reason.replace(at, copy.size(), path);
+    return reason;
+}
+
 // dlopen hands out one instance per file, so each PluginLibrary loads a private copy (a new
 // inode) and gets the plug-in's load-time state afresh. A linker namespace per instance would do
 // the same, but glibc has only a handful of them and each takes static TLS; the sanitizer runtime
@@ -41,7 +49,7 @@ void* openPrivateCopy(const std::string& path, std::string& error) {
     void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
         const char* why = dlerror();
-        error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+        error = "cannot load " + path + ": " + inTermsOf(why != nullptr ? why : "unknown error", copy, path);
     }
     unlink(copy.c_str());  // the mapping stays; nothing is left behind
     return h;

@@ -55,6 +55,15 @@ std::string refusedName(const fs::path& path) {
     return {};
 }
 
+std::string inputProblem(const fs::path& path) {
+    if (std::string why = refusedName(path); !why.empty()) return why;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (!fs::exists(status)) return "there is no such file";
+    if (fs::is_directory(status)) return "it is a directory; name a file in it";
+    return {};
+}
+
 std::optional<std::string> readWhole(const fs::path& path, size_t limit, const std::string& what,
                                      std::string& error) {
     const std::string shown = printable(path.string());
@@ -62,12 +71,9 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
         error = shown + ": cannot read " + what + ": " + why;
         return std::nullopt;
     };
-    if (const std::string why = refusedName(path); !why.empty()) return refuse(why);
+    if (const std::string why = inputProblem(path); !why.empty()) return refuse(why);
     std::error_code ec;
-    const fs::file_status status = fs::status(path, ec);
-    if (!fs::exists(status)) return refuse("there is no such file");
-    if (fs::is_directory(status)) return refuse("it is a directory; name a file in it");
-    if (fs::is_regular_file(status)) {
+    if (fs::is_regular_file(path, ec)) {
         const auto size = fs::file_size(path, ec);
         if (!ec && size > limit) {
             return refuse("it is " + std::to_string(size / (1024 * 1024)) + " MiB; at most " +

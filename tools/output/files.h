@@ -24,6 +24,10 @@ bool isWindowsDeviceName(const std::filesystem::path& path);
 /// Why `path` cannot be used as a file on this platform, or empty: on Windows, a device name.
 std::string refusedName(const std::filesystem::path& path);
 
+/// Why `path` cannot be read as an input file, or empty: there is no such file, it is a directory,
+/// or (on Windows) it is a device name. Said as the end of "cannot read X: ...".
+std::string inputProblem(const std::filesystem::path& path);
+
 /// The whole of the file at `path`, at most `limit` bytes; nothing, with `error` saying why
 /// ("x.toml: cannot read it: it is a directory"), when it is missing, a directory, a device name
 /// on Windows, larger than the limit, or cannot be read. `what` names the file in the message

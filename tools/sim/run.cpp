@@ -8,6 +8,7 @@
 #include <ostream>
 
 #include "hostcall/plugin_library.h"
+#include "output/output_set.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
@@ -55,13 +56,15 @@ std::optional<fs::path> outputFolder(const SimCommand& command, std::ostream& er
     return dir;
 }
 
-/// The file for the host's calls, when one is asked for; false, with the fault on `err`, when it
-/// cannot be written.
-bool openRecord(const SimCommand& command, std::ofstream& record, std::ostream& err) {
+/// The file for the host's calls, when one is asked for, written whole or not at all; false, with
+/// the fault on `err`, when it cannot be written.
+bool openRecord(const SimCommand& command, output::OutputSet& record, std::ostream*& stream,
+                std::ostream& err) {
     if (command.record.empty()) return true;
-    record.open(command.record, std::ios::binary);
-    if (record) return true;
-    err << "railcab sim: cannot write " << command.record << "\n";
+    std::string error;
+    stream = record.add(command.record, error);
+    if (stream != nullptr) return true;
+    err << "railcab sim: " << error << "\n";
     return false;
 }
 
@@ -113,13 +116,15 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
     const auto dir = outputFolder(command, err);
     if (!dir) return kSimCannotWrite;
 
-    std::ofstream record;
-    if (!openRecord(command, record, err)) return kSimCannotWrite;
+    output::OutputSet record;
     SimOptions options;
+    if (!openRecord(command, record, options.record, err)) return kSimCannotWrite;
     options.frameMs = command.frameMs;
-    options.record = command.record.empty() ? nullptr : &record;
     const RunResult run = simulate(*scenario, plugin.exports(), options);
-    record.close();
+    if (std::string error; options.record != nullptr && !record.commit(error)) {
+        err << "railcab sim: " << error << "\n";
+        return kSimCannotWrite;
+    }
     const Summary summary = summarize(*scenario, run, pluginPath);
     if (!writeOutputs(*dir, *scenario, run, summary, err)) return kSimCannotWrite;
 

@@ -19,6 +19,7 @@
 #include "host/frame.h"
 #include "host/handle_intake.h"
 #include "host/state.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "sim/physics.h"
@@ -317,7 +318,8 @@ void Simulation::start() {
     for (const StopPoint& s : scenario_.stops)
         result_.stops.push_back({s});
     if (options_.record != nullptr) {
-        *options_.record << "# railcab sim " << scenario_.path << ", frame time " << frameMs_ << " ms\n";
+        *options_.record << "# railcab sim " << output::printable(scenario_.path) << ", frame time "
+                         << frameMs_ << " ms\n";
     }
     host_.at(t_, motion_.position);
     host_.spec(scenario_.train.spec);
