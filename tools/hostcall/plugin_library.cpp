@@ -45,6 +45,13 @@ void* openPrivateCopy(const std::string& path, std::string& error) {
     {
         std::ofstream dst(copy, std::ios::binary | std::ios::trunc);
         dst << src.rdbuf();
+        dst.close();
+        if (!dst) {
+            unlink(copy.c_str());
+            error = "cannot load " + path + ": cannot make a private copy of it in " +
+                    copy.substr(0, copy.rfind('/')) + " (is the disk full?)";
+            return nullptr;
+        }
     }
     void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
