@@ -144,5 +144,106 @@ TEST(StrictToml, NotesAreKeptApartFromFaults) {
     EXPECT_EQ(faults.notes()[0], "f.toml:1:5: note: x may not be meant");
 }
 
+/// The faults of `text` as a whole file, or "" when it reads.
+std::string parseFaults(const std::string& text) {
+    Faults faults("f.toml");
+    const auto doc = parse(text, "f.toml", faults);
+    return doc ? faults.text() : faults.text() + (faults.any() ? "" : "(refused without a fault)");
+}
+
+std::string parts(const std::string& part, int count, const std::string& between) {
+    std::string s;
+    for (int i = 0; i < count; ++i)
+        s += (i == 0 ? "" : between) + part;
+    return s;
+}
+
+TEST(StrictToml, NestingTooDeepIsRefusedWhereItGoesTooDeepBeforeTheParserSeesIt) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"a dotted key of 40000 parts", "a" + parts(".a", 40000, "") + " = 1\n",
+         "f.toml:1:129: error: the file nests too deep: a table header or dotted key has more than 64 "
+         "levels"},
+        {"a table header of 50000 levels", "[" + parts("a", 50000, ".") + "]\n",
+         "f.toml:1:130: error: the file nests too deep"},
+        {"an array of tables below a deep header", "[[" + parts("\"q\"", 64, ".") + "]]\n",
+         "f.toml:1:255: error: the file nests too deep"},
+        {"a dotted key in a deep table",
+         "[" + parts("t", 60, ".") + "]\nx = 1\n" + parts("k", 5, ".") + " = 2\n",
+         "f.toml:3:9: error: the file nests too deep"},
+        {"arrays in arrays", "x = " + std::string(300, '[') + std::string(300, ']') + "\n",
+         "f.toml:1:68: error: the file nests too deep: arrays and tables nest more than 64 levels"},
+        {"inline tables in inline tables",
+         "x = " + parts("{ a = ", 70, "") + "1" + std::string(70, '}') + "\n", "f.toml:1:"},
+    };
+    for (const Case& c : cases) {
+        const std::string faults = parseFaults(c.text);
+        EXPECT_EQ(faults.rfind(c.fault, 0), 0u) << c.name << "\n" << faults;
+        EXPECT_NE(faults.find("nests too deep"), std::string::npos) << c.name << "\n" << faults;
+    }
+}
+
+TEST(StrictToml, BracketsDotsAndQuotesInStringsAndCommentsDoNotCountAsNesting) {
+    const std::string deepText = std::string(200, '[') + parts("a", 200, ".") + std::string(200, '{');
+    const std::string texts[] = {
+        "s = \"" + deepText + "\"\n",
+        "s = '" + deepText + "'\n",
+        "s = \"\"\"\n" + deepText + "\n\"\"\"\nt = 1\n",
+        "s = '''\n" + deepText + "\n'''\n",
+        "# " + deepText + "\nx = 1\n",
+        "x = [1, 2] # " + deepText + "\n",
+        "\"" + parts("a", 100, ".") + "\" = 1\n",                  // one quoted key part
+        "s = \"a\\\"" + deepText + "\"\n",                         // an escaped quote does not end it
+        "s = \"\"\"a\"\"\"\"\n" + parts("k", 60, ".") + " = 1\n",  // a quote before the closing three
+        "[a]\n[b]\n[c]\n" + parts("k", 63, ".") + " = 1\n",        // each header starts from the top
+        "x = [\n  [1], # " + deepText + "\n  [2],\n]\n",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(parseFaults(text), "") << text.substr(0, 80);
+}
+
+TEST(StrictToml, ControlCharactersInKeysAndStringsAreRefusedWithTheirPlace) {
+    struct Case {
+        std::string text;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"name = \"a\\u001b[31mb\"\n",
+         "f.toml:1:8: error: the text of 'name' holds the control character \\x1b (its 2nd character); a "
+         "scenario's text may not hold control characters"},
+        {"name = \"\\u0000\"\n", "f.toml:1:8: error: the text of 'name' holds the control character \\x00"},
+        {"list = [\"ok\", \"\\u007f\"]\n",
+         "f.toml:1:15: error: the text of 'list' holds the control character \\x7f"},
+        {"name = \"\\u009b31m\"\n",
+         "f.toml:1:8: error: the text of 'name' holds the control character \\xc2\\x9b"},
+        {"[t]\n\"k\\u001b\" = 1\n", "f.toml:2:1: error: the key 'k\\x1b' holds the control character \\x1b"},
+        {std::string("name = \"a\0\"\n", 12), "f.toml:1:10: error: not valid TOML: "},
+    };
+    for (const Case& c : cases) {
+        const std::string faults = parseFaults(c.text);
+        EXPECT_EQ(faults.rfind(c.fault, 0), 0u) << c.text << "\n" << faults;
+        for (const char ch : faults)
+            EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f) << "raw control in: " << faults;
+    }
+    // Prose may run over lines and hold tabs; one line of text may not.
+    Faults faults("f.toml");
+    const auto doc = parse("d = \"\"\"one\n\ttwo\"\"\"\n", "f.toml", faults);
+    ASSERT_TRUE(doc.has_value()) << faults.text();
+    TableReader t(faults, *doc, "[t]");
+    EXPECT_EQ(t.text("d", true), "one\n\ttwo");
+    EXPECT_FALSE(t.string("d", true).has_value());
+    EXPECT_EQ(faults.text(), "f.toml:1:5: error: [t] d must be one line of text; its 4th character is \\x0a");
+}
+
+TEST(StrictToml, AFileLargerThanIsReadIsRefusedAtItsStart) {
+    Faults faults("f.toml");
+    EXPECT_FALSE(checkShape(std::string(kMaxBytes + 1, '#'), faults));
+    EXPECT_EQ(faults.text(), "f.toml:1:1: error: the file is 128 MiB; at most 128 MiB is read");
+}
+
 }  // namespace
 }  // namespace railcab::strict_toml
