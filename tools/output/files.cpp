@@ -11,6 +11,16 @@ namespace railcab::output {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// A size as a message says it: in MiB from 1 MiB on, else in bytes.
+std::string sizeText(uintmax_t bytes) {
+    constexpr uintmax_t kMiB = 1024 * 1024;
+    return bytes >= kMiB ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
+}
+
+}  // namespace
+
 std::string printable(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
@@ -76,8 +86,7 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
     if (fs::is_regular_file(path, ec)) {
         const auto size = fs::file_size(path, ec);
         if (!ec && size > limit) {
-            return refuse("it is " + std::to_string(size / (1024 * 1024)) + " MiB; at most " +
-                          std::to_string(limit / (1024 * 1024)) + " MiB is read");
+            return refuse("it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read");
         }
     }
     std::ifstream in(path, std::ios::binary);
