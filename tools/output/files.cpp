@@ -99,9 +99,7 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         text.append(block.data(), static_cast<size_t>(in.gcount()));
         if (text.size() > limit) {
-            return refuse("it holds more than " + std::to_string(limit / (1024 * 1024)) +
-                          " MiB, which is "
-                          "more than is read");
+            return refuse("it holds more than " + sizeText(limit) + ", which is more than is read");
         }
     }
     if (in.bad()) return refuse("the read failed");
