@@ -138,7 +138,7 @@ private:
                 return true;
             }
             ++parts;
-            if (at + parts > kMaxDepth) return tooDeep(partStart, "a table header or dotted key has");
+            if (at + parts > kMaxDepth) return tooDeep(partStart);
             skipBlanks();
             if (i_ >= t_.size() || t_[i_] != '.') return true;
             ++i_;
@@ -148,7 +148,7 @@ private:
     bool value(char c) {
         if (c == '[' || c == '{') {
             const int depth = c == '[' ? valueDepth_ + 1 : valueDepth_;
-            if (depth > kMaxDepth) return tooDeep(i_, "arrays and tables nest");
+            if (depth > kMaxDepth) return tooDeep(i_);
             open_.push_back({c == '[' ? ']' : '}', depth});
             ++i_;
             expect_ = c == '[' ? Expect::Value : Expect::Key;
@@ -222,14 +222,14 @@ private:
         }
     }
 
-    bool tooDeep(size_t at, const char* what) {
+    bool tooDeep(size_t at) {
         uint32_t column = 1;
         for (size_t k = lineStart_; k < at; ++k)
             column += (static_cast<unsigned char>(t_[k]) & 0xc0) == 0x80 ? 0u : 1u;
         faults_.at(line_, column,
-                   std::string("the file nests too deep: ") + what + " more than " +
-                       std::to_string(kMaxDepth) +
-                       " levels here (a scenario needs a few; look for a runaway header, key or bracket)");
+                   "the file nests too deep: tables and arrays more than " + std::to_string(kMaxDepth) +
+                       " levels here, counting each part of a header or dotted key (a scenario needs a few; "
+                       "look for a runaway header, key or bracket)");
         return false;
     }
 

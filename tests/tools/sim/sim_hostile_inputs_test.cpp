@@ -47,13 +47,13 @@ std::vector<Case> cases(const Scratch& scratch) {
     return {
         {"a dotted key of 40000 parts", "a" + repeated(".a", 40000, "") + " = 1\n",
          "railcab sim s.toml --out o", 2,
-         "s.toml:1:129: error: the file nests too deep: a table header or dotted key has more than 64 "
-         "levels"},
+         "s.toml:1:129: error: the file nests too deep: tables and arrays more than 64 levels here, "
+         "counting each part"},
         {"a table header of 50000 levels", "[" + repeated("a", 50000, ".") + "]\n",
          "railcab sim s.toml --out o", 2, "s.toml:1:130: error: the file nests too deep"},
         {"arrays nested 300 deep", "x = " + std::string(300, '[') + std::string(300, ']') + "\n",
          "railcab sim s.toml --out o", 2,
-         "s.toml:1:68: error: the file nests too deep: arrays and tables nest more"},
+         "s.toml:1:68: error: the file nests too deep: tables and arrays more"},
         {"a file larger than is read", "", "railcab sim huge.toml --out o", 2,
          "huge.toml: cannot read the scenario: it is 129 MiB; at most 128 MiB is read"},
         {"a directory", "", "railcab sim folder --out o", 2,

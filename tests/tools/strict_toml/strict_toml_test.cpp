@@ -166,8 +166,8 @@ TEST(StrictToml, NestingTooDeepIsRefusedWhereItGoesTooDeepBeforeTheParserSeesIt)
     };
     const Case cases[] = {
         {"a dotted key of 40000 parts", "a" + parts(".a", 40000, "") + " = 1\n",
-         "f.toml:1:129: error: the file nests too deep: a table header or dotted key has more than 64 "
-         "levels"},
+         "f.toml:1:129: error: the file nests too deep: tables and arrays more than 64 levels here, "
+         "counting each part"},
         {"a table header of 50000 levels", "[" + parts("a", 50000, ".") + "]\n",
          "f.toml:1:130: error: the file nests too deep"},
         {"an array of tables below a deep header", "[[" + parts("\"q\"", 64, ".") + "]]\n",
@@ -176,7 +176,7 @@ TEST(StrictToml, NestingTooDeepIsRefusedWhereItGoesTooDeepBeforeTheParserSeesIt)
          "[" + parts("t", 60, ".") + "]\nx = 1\n" + parts("k", 5, ".") + " = 2\n",
          "f.toml:3:9: error: the file nests too deep"},
         {"arrays in arrays", "x = " + std::string(300, '[') + std::string(300, ']') + "\n",
-         "f.toml:1:68: error: the file nests too deep: arrays and tables nest more than 64 levels"},
+         "f.toml:1:68: error: the file nests too deep: tables and arrays more than 64 levels"},
         {"inline tables in inline tables",
          "x = " + parts("{ a = ", 70, "") + "1" + std::string(70, '}') + "\n", "f.toml:1:"},
     };
