@@ -1,15 +1,18 @@
-// Simulated time per wall-clock time of `railcab sim` on the ATO example: the example as it is,
-// and stretched to a one-hour run at 20 ms frames (the train stands at Chuo for the rest of the
-// hour). The `sim_per_wall` counter is simulated seconds per wall-clock second.
+// `railcab sim` on the ATO example's line laid end to end 1, 10 and 100 times (see
+// repeated_route.h): the simulation alone, and with every output gathered and written (the
+// files to a sink that keeps nothing). `per_frame` is the wall-clock time of one frame; the same
+// figure at 1x, 10x and 100x shows the run staying linear in its length and its route;
+// `sim_per_wall` is simulated seconds per wall-clock second.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <streambuf>
 #include <string>
 
 #include "hostcall/plugin_library.h"
+#include "repeated_route.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
@@ -19,17 +22,6 @@ namespace {
 
 using namespace railcab::sim;
 
-Scenario atoExample(double duration) {
-    std::string error;
-    auto s = loadScenario(std::string(RAILCAB_SOURCE_DIR) + "/examples/ato_two_stations.toml", error);
-    if (!s) throw std::runtime_error(error);
-    if (duration > 0.0) {
-        s->run.duration = duration;
-        s->run.endAtLastStop = false;
-    }
-    return *s;
-}
-
 /// Discards what is written, so the outputs are formatted but not stored.
 class NullBuffer : public std::streambuf {
 protected:
@@ -37,15 +29,12 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-enum class Outputs { None, Frames, Files };
-
-void run(benchmark::State& state, double duration, Outputs outputs) {
-    const Scenario scenario = atoExample(duration);
-    SimOptions options;
-    options.keepFrames = outputs != Outputs::None;
+void run(benchmark::State& state, bool outputs) {
+    const Scenario scenario = railcab::bench::repeatedAtoLine(static_cast<int>(state.range(0)));
     NullBuffer nothing;
     std::ostream sink(&nothing);
     double simulated = 0.0;
+    double frames = 0.0;
     for (auto _ : state) {
         state.PauseTiming();  // a fresh plug-in per run, as `railcab sim` loads one
         auto plugin =
@@ -54,32 +43,41 @@ void run(benchmark::State& state, double duration, Outputs outputs) {
             state.SkipWithError(plugin->error().c_str());
             break;
         }
+        TraceWriter trace(sink, std::filesystem::temp_directory_path());
+        SummaryFigures figures;
+        ReportData report;
+        SimOptions options;
+        if (outputs) options.observers = {&trace, &figures, &report};
         state.ResumeTiming();
         const RunResult r = simulate(scenario, plugin->exports(), options);
-        if (outputs == Outputs::Files) {
-            const Summary s = summarize(scenario, r, "librailcab.so");
-            writeTrace(r, sink);
+        if (outputs) {
+            const Summary s = summarize(scenario, r, figures, "librailcab.so");
             writeSummaryJson(s, sink);
-            writeReport(scenario, r, s, sink);
+            writeReport(scenario, r, report, s, sink);
         }
         simulated += static_cast<double>(r.frameCount) * r.frameMs / 1000.0;
+        frames += static_cast<double>(r.frameCount);
         benchmark::DoNotOptimize(r.frameCount);
         state.PauseTiming();
         plugin.reset();
         state.ResumeTiming();
     }
     state.counters["sim_per_wall"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
+    state.counters["per_frame"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 
-void BM_AtoExample(benchmark::State& state) { run(state, 0.0, Outputs::Frames); }
-void BM_AtoOneHour_SimulationOnly(benchmark::State& state) { run(state, 3600.0, Outputs::None); }
-void BM_AtoOneHour_FramesKept(benchmark::State& state) { run(state, 3600.0, Outputs::Frames); }
-void BM_AtoOneHour_WithOutputs(benchmark::State& state) { run(state, 3600.0, Outputs::Files); }
+void BM_AtoLine_SimulationOnly(benchmark::State& state) { run(state, false); }
+void BM_AtoLine_WithOutputs(benchmark::State& state) { run(state, true); }
 
-BENCHMARK(BM_AtoExample)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtoOneHour_SimulationOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtoOneHour_FramesKept)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AtoOneHour_WithOutputs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtoLine_SimulationOnly)
+    ->ArgName("lines")
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AtoLine_WithOutputs)->ArgName("lines")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,14 @@
 // Loads a railcab-compatible plug-in library and calls its sixteen exports the way the host does.
 #include "plugin_library.h"
 
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "hostcall/utf8_path.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -8,12 +16,102 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #endif
 
 namespace railcab::hostcall {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// What the loader of this program takes, and where it runs, in the words of fileKind().
+#if defined(_WIN32) && defined(_WIN64) && defined(__x86_64__)
+constexpr const char* kPlatform = "64-bit Windows";
+constexpr const char* kNeeded = "a 64-bit Windows DLL (PE, x86-64)";
+#elif defined(_WIN32) && defined(__i386__)
+constexpr const char* kPlatform = "32-bit Windows";
+constexpr const char* kNeeded = "a 32-bit Windows DLL (PE, i386)";
+#elif defined(__linux__) && defined(__x86_64__)
+constexpr const char* kPlatform = "Linux x86-64";
+constexpr const char* kNeeded = "a 64-bit Linux shared library (ELF, x86-64)";
+#elif defined(__linux__) && defined(__aarch64__)
+constexpr const char* kPlatform = "Linux AArch64";
+constexpr const char* kNeeded = "a 64-bit Linux shared library (ELF, AArch64)";
+#elif defined(__linux__) && defined(__i386__)
+constexpr const char* kPlatform = "Linux i386";
+constexpr const char* kNeeded = "a 32-bit Linux shared library (ELF, i386)";
+#else
+constexpr const char* kPlatform = "this platform";
+constexpr const char* kNeeded = "a library built for it";
+#endif
+
+uint32_t little(const unsigned char* p, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+struct Machine {
+    uint32_t code;
+    const char* name;
+};
+// e_machine of ELF files and Machine of PE files, for the machines a plug-in is likely built for.
+constexpr Machine kElfMachines[] = {
+    {3, "i386"}, {40, "ARM"}, {62, "x86-64"}, {183, "AArch64"}, {243, "RISC-V"}};
+constexpr Machine kPeMachines[] = {{0x14c, "i386"}, {0x1c4, "ARM"}, {0x8664, "x86-64"}, {0xaa64, "ARM64"}};
+
+template <size_t N>
+std::string machineName(const Machine (&table)[N], uint32_t code) {
+    for (const Machine& m : table)
+        if (m.code == code) return m.name;
+    return "machine " + std::to_string(code);
+}
+
+// What a file is, from its first bytes: the class and machine of an ELF file, the machine of a
+// PE file, and whether it is a library at all. Only the fields a loader checks first are read.
+std::string fileKind(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::array<unsigned char, 64> head{};
+    in.read(reinterpret_cast<char*>(head.data()), head.size());
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == 0) return "an empty file";
+    if (got >= 20 && head[0] == 0x7f && head[1] == 'E' && head[2] == 'L' && head[3] == 'F') {
+        const std::string bits = head[4] == 1 ? "32-bit" : head[4] == 2 ? "64-bit" : "ELF";
+        // e_machine in the file's own byte order (EI_DATA 2 is big-endian).
+        const uint32_t machine = head[5] == 2 ? (uint32_t{head[18]} << 8) | head[19] : little(&head[18], 2);
+        const uint32_t type = head[5] == 2 ? (uint32_t{head[16]} << 8) | head[17] : little(&head[16], 2);
+        const char* what = type == 3 ? "Linux shared library" : type == 2 ? "Linux program" : "ELF file";
+        return "a " + bits + " " + what + " (ELF, " + machineName(kElfMachines, machine) + ")" +
+               (type == 3 ? "" : ", not a shared library");
+    }
+    if (got >= 64 && head[0] == 'M' && head[1] == 'Z') {
+        std::array<unsigned char, 26> pe{};
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(little(&head[0x3c], 4)));
+        in.read(reinterpret_cast<char*>(pe.data()), pe.size());
+        if (in.gcount() < static_cast<std::streamsize>(pe.size()) || pe[0] != 'P' || pe[1] != 'E' ||
+            pe[2] != 0 || pe[3] != 0) {
+            return "a DOS program, not a library";
+        }
+        const uint32_t magic = little(&pe[24], 2);  // of the optional header: PE32 or PE32+
+        const std::string bits = magic == 0x10b ? "32-bit" : magic == 0x20b ? "64-bit" : "PE";
+        const bool dll = (little(&pe[22], 2) & 0x2000) != 0;
+        return "a " + bits + (dll ? " Windows DLL" : " Windows program") + " (PE, " +
+               machineName(kPeMachines, little(&pe[4], 2)) + ")" + (dll ? "" : ", not a DLL");
+    }
+    return "neither a Linux shared library (ELF) nor a Windows DLL (PE)";
+}
+
+// Why `path` did not load: its kind when that is not what this program takes, or else what the
+// system loader said.
+std::string loadFailure(const std::string& path, const fs::path& file, const std::string& reason) {
+    const std::string kind = fileKind(file);
+    if (kind != kNeeded) {
+        return "cannot load " + path + ": it is " + kind + "; railcab on " + kPlatform + " needs " + kNeeded;
+    }
+    return "cannot load " + path + ": " + reason;
+}
 
 #if !defined(_WIN32)
 // The loader's message names the private copy; the user knows the file by the name they gave.
@@ -28,8 +126,8 @@ std::string inTermsOf(std::string reason, const std::string& copy, const std::st
 // inode) and gets the plug-in's load-time state afresh. A linker namespace per instance would do
 // the same, but glibc has only a handful of them and each takes static TLS; the sanitizer runtime
 // also refuses them.
-void* openPrivateCopy(const std::string& path, std::string& error) {
-    std::ifstream src(path, std::ios::binary);
+void* openPrivateCopy(const std::string& path, const fs::path& file, std::string& error) {
+    std::ifstream src(file, std::ios::binary);
     if (!src) {
         error = "cannot load " + path + ": cannot read it";
         return nullptr;
@@ -44,7 +142,7 @@ void* openPrivateCopy(const std::string& path, std::string& error) {
     close(fd);
     {
         std::ofstream dst(copy, std::ios::binary | std::ios::trunc);
-        dst << src.rdbuf();
+        if (src.peek() != std::ifstream::traits_type::eof()) dst << src.rdbuf();
         dst.close();
         if (!dst) {
             unlink(copy.c_str());
@@ -56,7 +154,7 @@ void* openPrivateCopy(const std::string& path, std::string& error) {
     void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
         const char* why = dlerror();
-        error = "cannot load " + path + ": " + inTermsOf(why != nullptr ? why : "unknown error", copy, path);
+        error = loadFailure(path, file, inTermsOf(why != nullptr ? why : "unknown error", copy, path));
     }
     unlink(copy.c_str());  // the mapping stays; nothing is left behind
     return h;
@@ -64,12 +162,27 @@ void* openPrivateCopy(const std::string& path, std::string& error) {
 #endif
 
 void* openLibrary(const std::string& path, std::string& error) {
+    const fs::path file = pathFromUtf8(path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (!fs::exists(status)) {
+        error = "cannot load " + path + ": there is no such file";
+        return nullptr;
+    }
+    if (fs::is_directory(status)) {
+        error = "cannot load " + path + ": it is a folder, not a library";
+        return nullptr;
+    }
 #if defined(_WIN32)
-    HMODULE h = LoadLibraryA(path.c_str());
-    if (h == nullptr) error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    // A full path, so that Windows loads this very file and does not search for one of its name.
+    const fs::path full = fs::absolute(file, ec).make_preferred();
+    HMODULE h = LoadLibraryW((ec ? file : full).c_str());
+    if (h == nullptr) {
+        error = loadFailure(path, file, "Windows error " + std::to_string(GetLastError()));
+    }
     return reinterpret_cast<void*>(h);
 #else
-    return openPrivateCopy(path, error);
+    return openPrivateCopy(path, file, error);
 #endif
 }
 
@@ -128,7 +241,20 @@ PluginLibrary::~PluginLibrary() {
 }
 
 std::string defaultPluginPath() {
-#if defined(RAILCAB_DEFAULT_PLUGIN)
+#if defined(_WIN32)
+    // The railcab.dll beside the program, as it ships.
+    std::wstring exe(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, exe.data(), static_cast<DWORD>(exe.size()));
+        if (n == 0) return {};
+        if (n < exe.size()) {
+            exe.resize(n);
+            break;
+        }
+        exe.resize(exe.size() * 2);
+    }
+    return utf8FromPath(fs::path(exe).parent_path() / L"railcab.dll");
+#elif defined(RAILCAB_DEFAULT_PLUGIN)
     return RAILCAB_DEFAULT_PLUGIN;
 #else
     return {};

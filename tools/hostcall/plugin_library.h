@@ -33,8 +33,8 @@ struct PluginExports {
 /// several trains side by side. Not copyable; unloads on destruction.
 class PluginLibrary {
 public:
-    /// Loads `path`. On failure `ok()` is false and `error()` says why (missing file, missing
-    /// export); no export is then callable.
+    /// Loads `path` (UTF-8). On failure `ok()` is false and `error()` says why (missing file, a
+    /// library of another platform, missing export); no export is then callable.
     explicit PluginLibrary(const std::string& path);
     ~PluginLibrary();
     PluginLibrary(const PluginLibrary&) = delete;
@@ -50,8 +50,8 @@ private:
     PluginExports exports_{};
 };
 
-/// The librailcab.so (or railcab.dll) built beside the running program's build tree, as CMake
-/// recorded it at configure time; empty when unknown.
+/// On Windows the railcab.dll beside the running program; elsewhere the librailcab.so of the
+/// build tree, as CMake recorded it at configure time (empty when unknown). UTF-8.
 std::string defaultPluginPath();
 
 }  // namespace railcab::hostcall

@@ -13,6 +13,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/// The path as the user gave it, UTF-8 on every platform.
+std::string utf8(const fs::path& p) {
+    const std::u8string text = p.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 /// A size as a message says it: in MiB from 1 MiB on, else in bytes.
 std::string sizeText(uintmax_t bytes) {
     constexpr uintmax_t kMiB = 1024 * 1024;
@@ -40,7 +46,7 @@ std::string printable(std::string_view text) {
 
 bool isWindowsDeviceName(const fs::path& path) {
     // The device part is the name up to its first dot, with trailing spaces ignored.
-    std::string name = path.filename().string();
+    std::string name = utf8(path.filename());
     name = name.substr(0, name.find('.'));
     while (!name.empty() && name.back() == ' ')
         name.pop_back();
@@ -55,7 +61,7 @@ bool isWindowsDeviceName(const fs::path& path) {
 std::string refusedName(const fs::path& path) {
 #if defined(_WIN32)
     if (isWindowsDeviceName(path)) {
-        return "'" + path.filename().string() +
+        return "'" + printable(utf8(path.filename())) +
                "' is a name Windows keeps for a device (aux, con, nul, prn, com1-9, lpt1-9, with any "
                "extension); rename the file";
     }
@@ -64,6 +70,8 @@ std::string refusedName(const fs::path& path) {
 #endif
     return {};
 }
+
+std::string shownPath(const fs::path& path) { return printable(utf8(path)); }
 
 std::string inputProblem(const fs::path& path) {
     if (std::string why = refusedName(path); !why.empty()) return why;
@@ -76,7 +84,7 @@ std::string inputProblem(const fs::path& path) {
 
 std::optional<std::string> readWhole(const fs::path& path, size_t limit, const std::string& what,
                                      std::string& error) {
-    const std::string shown = printable(path.string());
+    const std::string shown = shownPath(path);
     const auto refuse = [&](const std::string& why) {
         error = shown + ": cannot read " + what + ": " + why;
         return std::nullopt;

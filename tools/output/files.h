@@ -16,6 +16,9 @@ namespace railcab::output {
 /// escape sequence or a line break from a file never reaches the terminal or a one-line message.
 std::string printable(std::string_view text);
 
+/// A path as a message shows it: as the user gave it (UTF-8), printable.
+std::string shownPath(const std::filesystem::path& path);
+
 /// True when the file name is one Windows keeps for a device (aux, con, nul, prn, com1-com9,
 /// lpt1-lpt9), in any case, with any extension and trailing dots or spaces: opening such a "file"
 /// opens the device, which waits for input forever or swallows the output.

@@ -9,7 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <string_view>
 #include <system_error>
 
 #if defined(_WIN32)
@@ -35,7 +35,18 @@ struct Temporary {
     std::array<PathChar, kMaxPathChars> path{};
 };
 std::array<Temporary, kMaxTemporaries> temporaries;
-std::mutex tableLock;
+// Taking a slot is guarded by a spin lock: the table is touched a few times a run, and the
+// Windows builds' runtime has no std::mutex.
+std::atomic_flag tableLock = ATOMIC_FLAG_INIT;
+struct TableGuard {
+    TableGuard() {
+        while (tableLock.test_and_set(std::memory_order_acquire)) {
+        }
+    }
+    ~TableGuard() { tableLock.clear(std::memory_order_release); }
+    TableGuard(const TableGuard&) = delete;
+    TableGuard& operator=(const TableGuard&) = delete;
+};
 
 // While files are being renamed into place an interrupt waits, so that it never falls between
 // two renames of one set.
@@ -67,14 +78,13 @@ extern "C" void onInterrupt(int sig) {
 }
 
 void installInterruptHandlers() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        std::signal(SIGINT, onInterrupt);
-        std::signal(SIGTERM, onInterrupt);
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true)) return;
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
 #if defined(SIGHUP)
-        std::signal(SIGHUP, onInterrupt);
+    std::signal(SIGHUP, onInterrupt);
 #endif
-    });
 }
 
 /// Takes a slot for `path`; -1 if the table is full or the path too long (the file is then only
@@ -82,7 +92,7 @@ void installInterruptHandlers() {
 int remember(const fs::path& path) {
     const auto& native = path.native();
     if (native.size() + 1 > kMaxPathChars) return -1;
-    std::lock_guard<std::mutex> lock(tableLock);
+    const TableGuard guard;
     for (size_t i = 0; i < temporaries.size(); ++i) {
         Temporary& t = temporaries[i];
         if (t.used.load()) continue;
@@ -95,7 +105,7 @@ int remember(const fs::path& path) {
 }
 
 void forget(const fs::path& path) {
-    std::lock_guard<std::mutex> lock(tableLock);
+    const TableGuard guard;
     for (Temporary& t : temporaries) {
         if (t.used.load() && path.native() == t.path.data()) t.used.store(false);
     }
@@ -107,6 +117,18 @@ long processId() {
 #else
     return static_cast<long>(getpid());
 #endif
+}
+
+/// A hidden name beside `path` that no other run and no other file of this run uses.
+std::string temporaryName(const fs::path& path, long serial) {
+    std::string name = ".";
+    name += path.filename().string();
+    name += '.';
+    name += std::to_string(processId());
+    name += '-';
+    name += std::to_string(serial);
+    name += ".partial";
+    return name;
 }
 
 /// Renames `from` over `to`, replacing it.
@@ -124,7 +146,14 @@ bool replaceFile(const fs::path& from, const fs::path& to, std::string& why) {
 #endif
 }
 
-std::string shown(const fs::path& p) { return printable(p.string()); }
+/// "cannot write PATH" followed by `why`, the path shown printable. Built by appending: GCC 12
+/// misreads a chain of `"literal" + std::string` as an overlapping copy (GCC bug 105329).
+std::string cannotWrite(const fs::path& p, std::string_view why) {
+    std::string text = "cannot write ";
+    text += shownPath(p);
+    text += why;
+    return text;
+}
 
 }  // namespace
 
@@ -135,40 +164,37 @@ OutputSet::~OutputSet() {
 std::ostream* OutputSet::add(const fs::path& path, std::string& error) {
     for (const auto& f : files_) {
         if (f->final == path) {
-            error = "cannot write " + shown(path) + " twice in one run";
+            error = cannotWrite(path, " twice in one run");
             return nullptr;
         }
     }
     if (const std::string why = refusedName(path); !why.empty()) {
-        error = "cannot write " + shown(path) + ": " + why;
+        error = cannotWrite(path, ": " + why);
         return nullptr;
     }
     std::error_code ec;
     const fs::file_status status = fs::status(path, ec);
     if (fs::is_directory(status)) {
-        error = "cannot write " + shown(path) + ": it is a directory";
+        error = cannotWrite(path, ": it is a directory");
         return nullptr;
     }
     // A device, a pipe or a socket cannot be replaced by a finished file: renaming over it would
     // put a plain file where the device was.
     if (fs::exists(status) && !fs::is_regular_file(status)) {
-        error = "cannot write " + shown(path) +
-                ": it is not a plain file (a device, a pipe or a socket); name a file";
+        error = cannotWrite(path, ": it is not a plain file (a device, a pipe or a socket); name a file");
         return nullptr;
     }
     installInterruptHandlers();
     static std::atomic<long> counter{0};
     auto file = std::make_unique<File>();
     file->final = path;
-    file->temporary =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(processId()) + "-" +
-                              std::to_string(counter.fetch_add(1)) + ".partial");
+    file->temporary = path.parent_path() / temporaryName(path, counter.fetch_add(1));
     remember(file->temporary);
     file->stream.open(file->temporary, std::ios::binary | std::ios::trunc);
     if (!file->stream) {
         const int code = errno;
         forget(file->temporary);
-        error = "cannot write " + shown(path) + ": " + std::generic_category().message(code);
+        error = cannotWrite(path, ": " + std::generic_category().message(code));
         return nullptr;
     }
     files_.push_back(std::move(file));
@@ -180,7 +206,7 @@ bool OutputSet::commit(std::string& error) {
         f->stream.flush();
         f->stream.close();
         if (!f->stream) {
-            error = "cannot write " + shown(f->final) + ": the write failed (is the disk full?)";
+            error = cannotWrite(f->final, ": the write failed (is the disk full?)");
             discard();
             return false;
         }
@@ -190,7 +216,7 @@ bool OutputSet::commit(std::string& error) {
     for (auto& f : files_) {
         std::string why;
         if (ok && !replaceFile(f->temporary, f->final, why)) {
-            error = "cannot write " + shown(f->final) + ": " + why;
+            error = cannotWrite(f->final, ": " + why);
             ok = false;
         }
         if (!ok) removeTemporary(f->temporary.c_str());
@@ -226,7 +252,7 @@ bool writeWhole(const fs::path& path, const std::string& text, std::string& erro
 bool flushed(std::ostream& stream, const std::string& name, std::string& error) {
     stream.flush();
     if (stream) return true;
-    error = "cannot write " + name + ": the write failed (is the disk full, or the pipe closed?)";
+    error = cannotWrite(name, ": the write failed (is the disk full, or the pipe closed?)");
     return false;
 }
 

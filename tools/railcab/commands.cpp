@@ -11,6 +11,7 @@
 #include "beacons/describe.h"
 #include "beacons/encode.h"
 #include "beacons/kinds.h"
+#include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "output/output_set.h"
 #include "railcab/reference.h"
@@ -172,7 +173,8 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
             return;
         }
         std::string error;
-        if (!output::writeWhole(*path, text, error)) fail(err, "railcab reference", error);
+        if (!output::writeWhole(hostcall::pathFromUtf8(*path), text, error))
+            fail(err, "railcab reference", error);
     });
 }
 

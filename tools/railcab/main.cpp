@@ -5,19 +5,37 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "output/output_set.h"
 #include "railcab/commands.h"
 #include "replay/replay.h"
 #include "sim/run.h"
+#include "version.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#endif
 
 namespace {
+
+#if defined(_WIN32)
+constexpr const char* kPluginHelp =
+    "the plug-in library to load (default: the railcab.dll beside railcab.exe)";
+#else
+constexpr const char* kPluginHelp = "the plug-in library to load (default: the built librailcab.so)";
+#endif
 
 /// A whole number of milliseconds in [1, 1000], said in words when it is not one.
 CLI::Validator frameTime() {
@@ -39,8 +57,7 @@ void addSimCommand(CLI::App& app) {
                                        "Drive the plug-in along a scenario's route as the host would; "
                                        "write trace.csv, summary.json and report.html");
     sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
-    sim->add_option("--plugin", command->plugin,
-                    "the plug-in library to load (default: the built librailcab.so)");
+    sim->add_option("--plugin", command->plugin, kPluginHelp);
     sim->add_option("--out", command->outDir, "where the outputs go (default: out/<scenario name>)");
     sim->add_option("--frame-ms", command->frameMs, "the fixed frame time in ms")
         ->check(frameTime())
@@ -60,12 +77,13 @@ void addReplayCommand(CLI::App& app) {
     CLI::App* replay = app.add_subcommand(
         "replay", "Play a host call sequence (.seq) into the plug-in and print what every frame returned");
     replay->add_option("seqfile", *file, "the call sequence")->required();
-    replay->add_option("--plugin", *plugin, "the plug-in library to load (default: the built librailcab.so)");
+    replay->add_option("--plugin", *plugin, kPluginHelp);
     replay->callback([file, plugin]() {
         using railcab::output::printable;
-        const std::string why = railcab::output::inputProblem(*file);
+        const std::filesystem::path seq = railcab::hostcall::pathFromUtf8(*file);
+        const std::string why = railcab::output::inputProblem(seq);
         std::ifstream in;
-        if (why.empty()) in.open(*file, std::ios::binary);
+        if (why.empty()) in.open(seq, std::ios::binary);
         if (!why.empty() || !in) {
             std::cerr << "railcab replay: cannot read " << printable(*file) << ": "
                       << (why.empty() ? "it cannot be opened" : why) << "\n";
@@ -100,15 +118,25 @@ int endedEarly(CLI::App& app, const CLI::ParseError& e) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+    // The same bytes on every platform (replay, reference, beacon): no CR before each newline.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     addSimCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
     railcab::commands::requireSubcommand(app, "railcab", "command", std::cerr);
+    // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
+    std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
+    std::vector<char*> utf8Argv;
+    for (std::string& a : args)
+        utf8Argv.push_back(a.data());
     int status = 0;
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
     } catch (const CLI::ParseError& e) {
         status = endedEarly(app, e);
     }

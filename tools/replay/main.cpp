@@ -1,40 +1,32 @@
 // railcab-replay SEQFILE [--plugin PATH]: plays a host call sequence into the plug-in and prints
 // every frame's output. On Windows the default plug-in is the railcab.dll beside this program;
-// elsewhere it is the librailcab.so of the build tree. Exit status 0 when every frame was played
-// and printed, 2 when it could not run (bad arguments, a file that cannot be read, a plug-in that
-// does not load, output that cannot be written).
+// elsewhere it is the librailcab.so of the build tree. `railcab-replay --version` says which
+// railcab it is. Exit status 0 when every frame was played and printed, 2 when it could not run
+// (bad arguments, a file that cannot be read, a plug-in that does not load, output that cannot be
+// written).
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "output/output_set.h"
 #include "replay/replay.h"
+#include "version.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #endif
 
 namespace {
 
-std::string defaultPlugin() {
-#if defined(_WIN32)
-    char path[MAX_PATH];
-    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-    std::string exe(path, n);
-    const size_t slash = exe.find_last_of("\\/");
-    return (slash == std::string::npos ? std::string() : exe.substr(0, slash + 1)) + "railcab.dll";
-#else
-    return railcab::hostcall::defaultPluginPath();
-#endif
-}
-
 int usage() {
-    std::cerr << "usage: railcab-replay SEQFILE [--plugin PATH]\n";
+    std::cerr << "usage: railcab-replay SEQFILE [--plugin PATH]\n       railcab-replay --version\n";
     return 2;
 }
 
@@ -45,12 +37,17 @@ int main(int argc, char** argv) {
     // The same bytes on every platform: no CR before each newline.
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
+    const std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
     std::string seqPath;
-    std::string pluginPath = defaultPlugin();
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--plugin" && i + 1 < argc) {
-            pluginPath = argv[++i];
+    std::string pluginPath = railcab::hostcall::defaultPluginPath();
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--version" && args.size() == 2) {
+            std::cout << "railcab-replay " << railcab::kVersion << '\n';
+            return 0;
+        }
+        if (arg == "--plugin" && i + 1 < args.size()) {
+            pluginPath = args[++i];
         } else if (!arg.empty() && arg[0] != '-' && seqPath.empty()) {
             seqPath = arg;
         } else {
@@ -61,15 +58,17 @@ int main(int argc, char** argv) {
 
     using railcab::output::printable;
     // A device name would open the device: aux and com1 wait for input forever, nul reads empty.
-    const std::string why = railcab::output::inputProblem(seqPath);
+    const std::filesystem::path seq = railcab::hostcall::pathFromUtf8(seqPath);
+    const std::string why = railcab::output::inputProblem(seq);
     std::ifstream in;
-    if (why.empty()) in.open(seqPath, std::ios::binary);
+    if (why.empty()) in.open(seq, std::ios::binary);
     if (!why.empty() || !in) {
         std::cerr << "railcab-replay: cannot read " << printable(seqPath) << ": "
                   << (why.empty() ? "it cannot be opened" : why) << '\n';
         return 2;
     }
-    if (const std::string refused = railcab::output::refusedName(pluginPath); !refused.empty()) {
+    if (const std::string refused = railcab::output::refusedName(railcab::hostcall::pathFromUtf8(pluginPath));
+        !refused.empty()) {
         std::cerr << "railcab-replay: cannot load " << printable(pluginPath) << ": " << refused << '\n';
         return 2;
     }

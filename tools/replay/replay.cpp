@@ -2,6 +2,7 @@
 #include "replay/replay.h"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -68,23 +69,46 @@ private:
         vs.time = time;
         const Handles h = plugin_.Elapse(vs, panel_.data(), sound_.data());
         ++frameNumber_;
+        // One line a frame, formatted into one reused buffer: the replay of a long sequence is
+        // mostly this line.
         text_.clear();
-        text_ += "frame " + std::to_string(frameNumber_) + " time " + std::to_string(time) + " handles " +
-                 std::to_string(h.brake) + ' ' + std::to_string(h.power) + ' ' + std::to_string(h.reverser) +
-                 ' ' + std::to_string(h.reserved) + " panel";
+        text_ += "frame ";
+        appendNumber(frameNumber_);
+        text_ += " time ";
+        appendNumber(time);
+        text_ += " handles ";
+        appendNumber(h.brake);
+        text_ += ' ';
+        appendNumber(h.power);
+        text_ += ' ';
+        appendNumber(h.reverser);
+        text_ += ' ';
+        appendNumber(h.reserved);
+        text_ += " panel";
         for (int i = 0; i < kSlotCount; ++i) {
-            if (panel_[static_cast<size_t>(i)] != 0) {
-                text_ += ' ' + std::to_string(i) + '=' + std::to_string(panel_[static_cast<size_t>(i)]);
-            }
+            if (panel_[static_cast<size_t>(i)] != 0) appendSlot(i, panel_[static_cast<size_t>(i)]);
         }
         text_ += " sound";
         for (int i = 0; i < kSlotCount; ++i) {
-            if (sound_[static_cast<size_t>(i)] != SOUND_CMD_UNCHANGED) {
-                text_ += ' ' + std::to_string(i) + '=' + std::to_string(sound_[static_cast<size_t>(i)]);
-            }
+            if (sound_[static_cast<size_t>(i)] != SOUND_CMD_UNCHANGED)
+                appendSlot(i, sound_[static_cast<size_t>(i)]);
         }
         text_ += '\n';
-        out_ << text_;
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+    }
+
+    template <typename Int>
+    void appendNumber(Int v) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+        text_.append(digits, end);
+    }
+    /// " slot=value"
+    void appendSlot(int slot, int32_t value) {
+        text_ += ' ';
+        appendNumber(slot);
+        text_ += '=';
+        appendNumber(value);
     }
 
     const hostcall::PluginExports& plugin_;

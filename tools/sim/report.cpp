@@ -13,15 +13,12 @@ namespace railcab::sim {
 
 namespace {
 
-/// Points the charts get at most; longer runs are thinned evenly.
-constexpr size_t kMaxChartPoints = 20000;
-
 void jsonNumber(std::string& out, double v, int decimals) {
     if (std::isnan(v) || std::isinf(v)) {
         out += "null";
         return;
     }
-    out += fixed(v, decimals);
+    appendFixed(out, v, decimals);
 }
 
 struct Row {
@@ -40,145 +37,49 @@ void table(std::ostream& out, const char* id, const std::vector<Row>& rows) {
     out << "</tbody></table>\n";
 }
 
-/// The frames the charts show: every one, or evenly thinned to at most kMaxChartPoints, always
-/// with the last.
-std::vector<size_t> chartPoints(size_t n) {
-    const size_t stride = n > kMaxChartPoints ? (n + kMaxChartPoints - 1) / kMaxChartPoints : 1;
-    std::vector<size_t> pick;
-    for (size_t i = 0; i < n; i += stride)
-        pick.push_back(i);
-    if (n > 0 && pick.back() != n - 1) pick.push_back(n - 1);
-    return pick;
-}
-
-double runSeconds(const RunResult& run, size_t frame) {
-    return (run.frames[frame].time - run.startTime) / 1000.0;
-}
-
-/// Run time at the end of the last frame.
-double runEnd(const RunResult& run) {
-    const size_t n = run.frames.size();
-    return n > 0 ? runSeconds(run, n - 1) + run.frameMs / 1000.0 : 0.0;
-}
-
-/// The ATC speed display as the cab shows it, replayed from the panel changes; NaN where it is dark.
-std::vector<double> atcDisplay(const RunResult& run) {
-    const size_t n = run.frames.size();
-    std::vector<double> display(n, std::nan(""));
-    std::array<int32_t, kSlotCount> panel{};
-    size_t c = 0;
-    for (size_t i = 0; i < n; ++i) {
-        for (; c < run.frames[i].panelChangesEnd; ++c)
-            panel[run.panelChanges[c].slot] = run.panelChanges[c].value;
-        if (panel[PANEL_LAMP_ATC] != 0 && panel[PANEL_LAMP_ATC_SPEED] >= 0)
-            display[i] = panel[PANEL_LAMP_ATC_SPEED];
-    }
-    return display;
-}
-
-/// "name":[v,v,...], over the picked frames.
+/// "name":[v,v,...], over the kept points.
 template <typename Value>
-void appendSeries(std::string& d, const char* name, const std::vector<size_t>& pick, Value value,
+void appendSeries(std::string& d, const char* name, const std::vector<ReportData::Point>& points, Value value,
                   int decimals) {
     d += "\"";
     d += name;
     d += "\":[";
-    for (size_t k = 0; k < pick.size(); ++k) {
+    for (size_t k = 0; k < points.size(); ++k) {
         if (k > 0) d += ',';
-        jsonNumber(d, value(pick[k]), decimals);
+        jsonNumber(d, value(points[k]), decimals);
     }
     d += "],";
 }
 
-void appendCurves(std::string& d, const RunResult& run) {
-    const std::vector<size_t> pick = chartPoints(run.frames.size());
-    const std::vector<double> display = atcDisplay(run);
-    const auto& fr = run.frames;
+void appendCurves(std::string& d, const ReportData& data) {
+    using P = ReportData::Point;
+    const auto& pts = data.points;
+    const int32_t start = data.start.startTime;
     appendSeries(
-        d, "t", pick, [&](size_t i) { return runSeconds(run, i); }, 3);
+        d, "t", pts, [&](const P& p) { return (p.time - start) / 1000.0; }, 3);
     appendSeries(
-        d, "x", pick, [&](size_t i) { return fr[i].position; }, 2);
+        d, "x", pts, [](const P& p) { return p.position; }, 2);
     appendSeries(
-        d, "v", pick, [&](size_t i) { return static_cast<double>(fr[i].speed); }, 2);
+        d, "v", pts, [](const P& p) { return static_cast<double>(p.speed); }, 2);
     appendSeries(
-        d, "atc", pick, [&](size_t i) { return static_cast<double>(fr[i].atcCurve); }, 2);
+        d, "atc", pts, [](const P& p) { return static_cast<double>(p.atcCurve); }, 2);
     appendSeries(
-        d, "disp", pick, [&](size_t i) { return display[i]; }, 0);
+        d, "disp", pts, [](const P& p) { return p.display >= 0 ? p.display : std::nan(""); }, 0);
     appendSeries(
-        d, "tasc", pick, [&](size_t i) { return static_cast<double>(fr[i].tascPattern); }, 2);
+        d, "tasc", pts, [](const P& p) { return static_cast<double>(p.tascPattern); }, 2);
     appendSeries(
-        d, "power", pick, [&](size_t i) { return static_cast<double>(fr[i].handles.power); }, 0);
+        d, "power", pts, [](const P& p) { return static_cast<double>(p.power); }, 0);
     appendSeries(
-        d, "brake", pick, [&](size_t i) { return -static_cast<double>(fr[i].handles.brake); }, 0);
+        d, "brake", pts, [](const P& p) { return -static_cast<double>(p.brake); }, 0);
     appendSeries(
-        d, "dpower", pick, [&](size_t i) { return static_cast<double>(fr[i].driverPower); }, 0);
+        d, "dpower", pts, [](const P& p) { return static_cast<double>(p.driverPower); }, 0);
     appendSeries(
-        d, "dbrake", pick, [&](size_t i) { return -static_cast<double>(fr[i].driverBrake); }, 0);
-}
-
-/// For each slot, its spans [from s, to s, value].
-using SlotSpans = std::array<std::vector<std::array<double, 3>>, kSlotCount>;
-
-/// A panel slot's span runs while it holds one non-zero value. From the full frame list, so no
-/// blink is lost to thinning.
-SlotSpans lampSpans(const RunResult& run) {
-    SlotSpans spans;
-    std::array<int32_t, kSlotCount> panel{};
-    std::array<double, kSlotCount> from{};
-    size_t pc = 0;
-    for (size_t i = 0; i < run.frames.size(); ++i) {
-        const double now = runSeconds(run, i);
-        for (; pc < run.frames[i].panelChangesEnd; ++pc) {
-            const SlotChange& c = run.panelChanges[pc];
-            if (panel[c.slot] != 0)
-                spans[c.slot].push_back({from[c.slot], now, static_cast<double>(panel[c.slot])});
-            panel[c.slot] = c.value;
-            from[c.slot] = now;
-        }
-    }
-    const double end = runEnd(run);
-    for (size_t k = 0; k < kSlotCount; ++k) {
-        if (panel[k] != 0) spans[k].push_back({from[k], end, static_cast<double>(panel[k])});
-    }
-    return spans;
-}
-
-/// A sound slot's span runs while it holds 1 (started on every frame of it, value 1) or 0
-/// (looping, value 0).
-SlotSpans soundSpans(const RunResult& run) {
-    SlotSpans spans;
-    std::array<int32_t, kSlotCount> sound{};
-    std::array<double, kSlotCount> from{};
-    std::array<bool, kSlotCount> sounding{};  // the host's fresh array of 0s is no loop
-    size_t sc = 0;
-    for (size_t i = 0; i < run.frames.size(); ++i) {
-        const double now = runSeconds(run, i);
-        for (; sc < run.frames[i].soundChangesEnd; ++sc) {
-            const SlotChange& c = run.soundChanges[sc];
-            if (sounding[c.slot])
-                spans[c.slot].push_back({from[c.slot], now, static_cast<double>(sound[c.slot])});
-            sound[c.slot] = c.value;
-            sounding[c.slot] = c.value == SOUND_CMD_PLAY_ONCE || c.value == SOUND_CMD_CONTINUOUS;
-            from[c.slot] = now;
-        }
-        if (i != 0) continue;
-        // A loop written on the first frame leaves the fresh array's 0 unchanged.
-        for (size_t k = 0; k < kSlotCount; ++k) {
-            if (sound[k] == SOUND_CMD_CONTINUOUS && !sounding[k]) {
-                sounding[k] = true;
-                from[k] = now;
-            }
-        }
-    }
-    const double end = runEnd(run);
-    for (size_t k = 0; k < kSlotCount; ++k) {
-        if (sounding[k]) spans[k].push_back({from[k], end, static_cast<double>(sound[k])});
-    }
-    return spans;
+        d, "dbrake", pts, [](const P& p) { return -static_cast<double>(p.driverBrake); }, 0);
 }
 
 /// "key":[{"name":..,"slot":..,"spans":[[from,to,value],...]},...] for every slot with a span.
-void appendSpans(std::string& d, const char* key, const SlotSpans& all, std::string (*name)(int)) {
+void appendSpans(std::string& d, const char* key, const std::array<ReportData::Spans, kSlotCount>& all,
+                 std::string (*name)(int)) {
     d += "\"";
     d += key;
     d += "\":[";
@@ -191,7 +92,13 @@ void appendSpans(std::string& d, const char* key, const SlotSpans& all, std::str
         d += "{\"name\":" + jsonString(name(s)) + ",\"slot\":" + std::to_string(s) + ",\"spans\":[";
         for (size_t k = 0; k < list.size(); ++k) {
             if (k > 0) d += ',';
-            d += "[" + fixed(list[k][0], 3) + "," + fixed(list[k][1], 3) + "," + fixed(list[k][2], 0) + "]";
+            d += '[';
+            appendFixed(d, list[k][0], 3);
+            d += ',';
+            appendFixed(d, list[k][1], 3);
+            d += ',';
+            appendFixed(d, list[k][2], 0);
+            d += ']';
         }
         d += "]}";
     }
@@ -199,33 +106,28 @@ void appendSpans(std::string& d, const char* key, const SlotSpans& all, std::str
 }
 
 /// The doors as the host keeps them: the cab shows them in no slot of its own.
-void appendDoors(std::string& d, const RunResult& run) {
-    const size_t n = run.frames.size();
+void appendDoors(std::string& d, const ReportData& data) {
     d += "\"doors\":[";
-    bool open = false, first = true;
-    double from = 0.0;
-    for (size_t i = 0; i <= n; ++i) {
-        const bool now = i < n && run.frames[i].doorsOpen;
-        const double t = i < n ? runSeconds(run, i) : runEnd(run);
-        if (now && !open) from = t;
-        if (!now && open) {
-            d += (first ? "[" : ",[") + fixed(from, 3) + "," + fixed(t, 3) + ",1]";
-            first = false;
-        }
-        open = now;
+    for (size_t i = 0; i < data.doors.size(); ++i) {
+        d += i == 0 ? "[" : ",[";
+        appendFixed(d, data.doors[i][0], 3);
+        d += ',';
+        appendFixed(d, data.doors[i][1], 3);
+        d += ",1]";
     }
     d += "],";
 }
 
 /// The run's data for the page's script, as one JSON object.
-std::string runData(const Scenario& scenario, const RunResult& run, const Summary& summary) {
+std::string runData(const Scenario& scenario, const RunResult& run, const ReportData& data,
+                    const Summary& summary) {
     std::string d;
-    d.reserve(run.frames.size() * 80 + 4096);
+    d.reserve(data.points.size() * 80 + 4096);
     d += "{";
-    appendCurves(d, run);
-    appendDoors(d, run);
-    appendSpans(d, "lamps", lampSpans(run), panelSlotName);
-    appendSpans(d, "sounds", soundSpans(run), soundSlotName);
+    appendCurves(d, data);
+    appendDoors(d, data);
+    appendSpans(d, "lamps", data.lamps, panelSlotName);
+    appendSpans(d, "sounds", data.sounds, soundSlotName);
     d += "\"stops\":[";
     for (size_t i = 0; i < scenario.stops.size(); ++i) {
         d += (i > 0 ? "," : "") + std::string("{\"name\":") + jsonString(scenario.stops[i].name) +
@@ -330,12 +232,12 @@ void writeCharts(std::ostream& out) {
 }
 
 /// Every host call besides the frames, in order, with the time and place it was made.
-void writeHostCalls(std::ostream& out, const RunResult& run) {
+void writeHostCalls(std::ostream& out, const RunResult& run, const std::vector<HostEvent>& events) {
     out << "<section><h2>Host calls</h2><p class=\"note\">every call the host made besides the frames, in "
            "order"
         << "</p><div class=\"events\"><table class=\"grid\" id=\"events-table\"><thead><tr><th>time (s)</th>"
            "<th>position (m)</th><th>call</th></tr></thead><tbody>\n";
-    for (const HostEvent& e : run.events) {
+    for (const HostEvent& e : events) {
         out << "<tr><td>" << fixed((e.time - run.startTime) / 1000.0, 2) << "</td><td>"
             << fixed(e.position, 1) << "</td><td>" << htmlEscape(e.text) << "</td></tr>\n";
     }
@@ -343,6 +245,108 @@ void writeHostCalls(std::ostream& out, const RunResult& run) {
 }
 
 }  // namespace
+
+void ReportData::begin(const RunStart& s) { start = s; }
+
+/// The frame's point for the charts, and the spans of the doors, the lamps and the sounds, which
+/// keep every change (they are few beside the frames).
+void ReportData::frame(const FrameView& f) {
+    const FrameRecord& r = f.record;
+    const double now = seconds(r.time);
+    for (const SlotChange& c : f.panelChanges) {
+        if (panel_[c.slot] != 0)
+            lamps[c.slot].push_back({lampFrom_[c.slot], now, static_cast<double>(panel_[c.slot])});
+        panel_[c.slot] = c.value;
+        lampFrom_[c.slot] = now;
+    }
+    for (const SlotChange& c : f.soundChanges) {
+        if (sounding_[c.slot])
+            sounds[c.slot].push_back({soundFrom_[c.slot], now, static_cast<double>(sound_[c.slot])});
+        sound_[c.slot] = c.value;
+        sounding_[c.slot] = c.value == SOUND_CMD_PLAY_ONCE || c.value == SOUND_CMD_CONTINUOUS;
+        soundFrom_[c.slot] = now;
+    }
+    if (frames_ == 0) {
+        // A loop written on the first frame leaves the fresh array's 0 unchanged.
+        for (size_t k = 0; k < kSlotCount; ++k) {
+            if (sound_[k] == SOUND_CMD_CONTINUOUS && !sounding_[k]) {
+                sounding_[k] = true;
+                soundFrom_[k] = now;
+            }
+        }
+    }
+    if (r.doorsOpen && !doorsOpen_) doorsFrom_ = now;
+    if (!r.doorsOpen && doorsOpen_) doors.push_back({doorsFrom_, now});
+    doorsOpen_ = r.doorsOpen;
+
+    // The ATC speed display as the cab shows it; dark without the ATC lamp.
+    const SlotArray& panel = f.panel;
+    const int32_t display =
+        panel[PANEL_LAMP_ATC] != 0 && panel[PANEL_LAMP_ATC_SPEED] >= 0 ? panel[PANEL_LAMP_ATC_SPEED] : -1;
+    const Point p{frames_, r.time,          r.position,      r.speed,       r.atcCurve,    r.tascPattern,
+                  display, r.handles.power, r.handles.brake, r.driverPower, r.driverBrake, false};
+    keep(p);
+    ++frames_;
+}
+
+/// Every point while the charts have room; then the points on the stride, and around every step
+/// of a notch or the display and every end of a curve, so a step stays upright however thin the
+/// smooth curves between.
+void ReportData::keep(const Point& p) {
+    const bool step =
+        frames_ > 0 && (p.power != last_.power || p.brake != last_.brake ||
+                        p.driverPower != last_.driverPower || p.driverBrake != last_.driverBrake ||
+                        p.display != last_.display || std::isnan(p.atcCurve) != std::isnan(last_.atcCurve) ||
+                        std::isnan(p.tascPattern) != std::isnan(last_.tascPattern));
+    if (step) {
+        if (lastKept_) {
+            points.back().step = true;
+        } else {
+            points.push_back(last_);
+            points.back().step = true;
+        }
+    }
+    last_ = p;
+    lastKept_ = step || p.frame % stride_ == 0;
+    if (lastKept_) {
+        points.push_back(p);
+        points.back().step = step;
+    }
+    if (points.size() > kMaxChartPoints) {
+        thin(false);
+        lastKept_ = !points.empty() && points.back().frame == p.frame;
+    }
+}
+
+/// Doubles the stride until the points fit: smooth points off it go first; when the steps alone
+/// would crowd the charts, every point off it goes.
+void ReportData::thin(bool keepLast) {
+    while (points.size() > kMaxChartPoints) {
+        stride_ *= 2;
+        const long kept = keepLast ? points.back().frame : -1;
+        const auto drop = [&](bool steps) {
+            std::erase_if(points, [&](const Point& q) {
+                return q.frame != kept && q.frame % stride_ != 0 && (steps || !q.step);
+            });
+        };
+        drop(false);
+        if (points.size() > kMaxChartPoints * 3 / 4) drop(true);
+    }
+}
+
+void ReportData::end(const RunResult&) {
+    if (frames_ == 0) return;
+    runEnd = seconds(last_.time) + start.frameMs / 1000.0;
+    if (!lastKept_) {
+        points.push_back(last_);
+        thin(true);
+    }
+    if (doorsOpen_) doors.push_back({doorsFrom_, runEnd});
+    for (size_t k = 0; k < kSlotCount; ++k) {
+        if (panel_[k] != 0) lamps[k].push_back({lampFrom_[k], runEnd, static_cast<double>(panel_[k])});
+        if (sounding_[k]) sounds[k].push_back({soundFrom_[k], runEnd, static_cast<double>(sound_[k])});
+    }
+}
 
 std::string htmlEscape(const std::string& text) {
     std::string out;
@@ -373,7 +377,8 @@ std::string htmlEscape(const std::string& text) {
 
 bool reportHasCharts() { return !reportChartLibraryScript().empty(); }
 
-void writeReport(const Scenario& scenario, const RunResult& run, const Summary& s, std::ostream& out) {
+void writeReport(const Scenario& scenario, const RunResult& run, const ReportData& data, const Summary& s,
+                 std::ostream& out) {
     const std::string title = s.title.empty() ? s.scenarioPath : s.title;
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -387,9 +392,10 @@ void writeReport(const Scenario& scenario, const RunResult& run, const Summary& 
     writeStopsTable(out, s);
     out << "</div>\n</section>\n";
     writeCharts(out);
-    writeHostCalls(out, run);
+    writeHostCalls(out, run, data.events);
     out << "</main>\n";
-    out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, s) << "</script>\n";
+    out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, data, s)
+        << "</script>\n";
     out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";
     out << "<script>\n" << reportScript() << "\n</script>\n</body>\n</html>\n";
 }

@@ -1,13 +1,15 @@
-// `railcab sim` as a function.
+// `railcab sim` as a function: the outputs checked apart from the inputs, the run, and its files
+// made whole together.
 #include "sim/run.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "hostcall/utf8_path.h"
 #include "output/output_set.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
@@ -19,11 +21,12 @@ namespace railcab::sim {
 namespace {
 
 namespace fs = std::filesystem;
+using hostcall::pathFromUtf8;
+using hostcall::utf8FromPath;
 
 constexpr double kMaxFrames = 10'000'000.0;
 
-/// The scenario, or nothing with its faults on `err`. Every frame is kept for the outputs, so a
-/// run too long for memory is refused before it starts.
+/// The scenario, or nothing with its faults on `err`.
 std::optional<Scenario> scenarioToRun(const SimCommand& command, std::ostream& err) {
     std::string error;
     auto scenario = loadScenario(command.scenario, error);
@@ -43,67 +46,109 @@ std::optional<Scenario> scenarioToRun(const SimCommand& command, std::ostream& e
     return scenario;
 }
 
-/// The folder for the outputs, made if need be; nothing, with the fault on `err`, when it cannot be.
-std::optional<fs::path> outputFolder(const SimCommand& command, std::ostream& err) {
-    const fs::path dir = command.outDir.empty() ? fs::path("out") / fs::path(command.scenario).stem()
-                                                : fs::path(command.outDir);
+fs::path outputFolderOf(const SimCommand& command) {
+    return command.outDir.empty() ? fs::path("out") / pathFromUtf8(command.scenario).stem()
+                                  : pathFromUtf8(command.outDir);
+}
+
+/// The file a path names, however it is written (relative, through links, with . and ..).
+fs::path sameFile(const fs::path& p) {
+    std::error_code ec;
+    fs::path c = fs::weakly_canonical(p, ec);
+    if (ec) c = fs::absolute(p, ec).lexically_normal();
+    return c;
+}
+
+/// A file the run reads or writes, under the name the user knows it by.
+struct RunFile {
+    fs::path path;
+    std::string what;  ///< "the scenario", "--record x.seq", ...
+};
+
+/// False, with the clash on `err`, when an output of the run would overwrite one of its inputs
+/// or another of its outputs.
+bool outputsApart(const SimCommand& command, const std::string& pluginPath, const fs::path& dir,
+                  std::ostream& err) {
+    std::vector<RunFile> inputs{{pathFromUtf8(command.scenario), "the scenario " + command.scenario}};
+    if (!pluginPath.empty()) inputs.push_back({pathFromUtf8(pluginPath), "the plug-in " + pluginPath});
+    std::vector<RunFile> outputs;
+    for (const char* name : {"trace.csv", "summary.json", "report.html"})
+        outputs.push_back({dir / name, "the output " + utf8FromPath(dir / name)});
+    if (!command.record.empty())
+        outputs.push_back({pathFromUtf8(command.record), "--record " + command.record});
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const fs::path mine = sameFile(outputs[i].path);
+        for (const RunFile& in : inputs) {
+            if (mine == sameFile(in.path)) {
+                err << "railcab sim: " << outputs[i].what << " would overwrite " << in.what
+                    << "; write the outputs elsewhere (--out, --record)\n";
+                return false;
+            }
+        }
+        for (size_t k = 0; k < i; ++k) {
+            if (mine == sameFile(outputs[k].path)) {
+                err << "railcab sim: " << outputs[i].what << " is also " << outputs[k].what
+                    << "; give each output its own file\n";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+/// The folder for the outputs, made if need be; false, with the fault on `err`, when it cannot be.
+bool makeOutputFolder(const fs::path& dir, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "railcab sim: cannot create " << dir.string() << ": " << ec.message() << "\n";
-        return std::nullopt;
+        err << "railcab sim: cannot create " << utf8FromPath(dir) << ": " << ec.message() << "\n";
+        return false;
     }
-    return dir;
+    return true;
 }
 
-/// The file for the host's calls, when one is asked for, written whole or not at all; false, with
-/// the fault on `err`, when it cannot be written.
-bool openRecord(const SimCommand& command, output::OutputSet& record, std::ostream*& stream,
-                std::ostream& err) {
-    if (command.record.empty()) return true;
-    std::string error;
-    stream = record.add(command.record, error);
-    if (stream != nullptr) return true;
-    err << "railcab sim: " << error << "\n";
-    return false;
-}
+/// The outputs of one run, opened together before it and made whole together after it.
+struct Outputs {
+    output::OutputSet set;
+    std::ostream* trace = nullptr;
+    std::ostream* summary = nullptr;
+    std::ostream* report = nullptr;
+    std::ostream* record = nullptr;  ///< when the calls are recorded
 
-/// trace.csv, summary.json and report.html; false, with the file named on `err`, at the first
-/// that cannot be written.
-bool writeOutputs(const fs::path& dir, const Scenario& scenario, const RunResult& run, const Summary& summary,
-                  std::ostream& err) {
-    const auto write = [&](const char* name, auto writer) {
-        const fs::path p = dir / name;
-        std::ofstream f(p, std::ios::binary);
-        writer(f);
-        f.close();
-        if (!f) {
-            err << "railcab sim: cannot write " << p.string() << "\n";
-            return false;
-        }
-        return true;
-    };
-    return write("trace.csv", [&](std::ostream& f) { writeTrace(run, f); }) &&
-           write("summary.json", [&](std::ostream& f) { writeSummaryJson(summary, f); }) &&
-           write("report.html", [&](std::ostream& f) { writeReport(scenario, run, summary, f); });
-}
+    /// False, with the fault on `err`, when a file cannot be opened.
+    bool open(const SimCommand& command, const fs::path& dir, std::ostream& err) {
+        std::string error;
+        const auto add = [&](const fs::path& p, std::ostream*& stream) {
+            stream = set.add(p, error);
+            if (stream == nullptr) err << "railcab sim: " << error << "\n";
+            return stream != nullptr;
+        };
+        return add(dir / "trace.csv", trace) && add(dir / "summary.json", summary) &&
+               add(dir / "report.html", report) &&
+               (command.record.empty() || add(pathFromUtf8(command.record), record));
+    }
+};
 
 void printOutputPaths(const SimCommand& command, const fs::path& dir, std::ostream& out) {
     std::error_code ec;
     const fs::path abs = fs::absolute(dir, ec);
-    const std::string shown = (ec ? dir : abs).lexically_normal().string();
-    out << "\n  trace   " << shown << "/trace.csv\n  summary " << shown << "/summary.json\n  report  "
-        << shown << "/report.html\n";
+    const std::string shown = utf8FromPath((ec ? dir : abs).lexically_normal());
+    const char sep = static_cast<char>(fs::path::preferred_separator);  // '\\' on Windows
+    out << "\n  trace   " << shown << sep << "trace.csv\n  summary " << shown << sep
+        << "summary.json\n  report  " << shown << sep << "report.html\n";
     if (!command.record.empty()) out << "  calls   " << command.record << "\n";
 }
 
 }  // namespace
 
 int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& err) {
+    const std::string pluginPath = command.plugin.empty() ? hostcall::defaultPluginPath() : command.plugin;
+    const fs::path dir = outputFolderOf(command);
+    if (!outputsApart(command, pluginPath, dir, err)) return kSimOutputClash;
+
     const auto scenario = scenarioToRun(command, err);
     if (!scenario) return kSimBadScenario;
 
-    const std::string pluginPath = command.plugin.empty() ? hostcall::defaultPluginPath() : command.plugin;
     if (pluginPath.empty()) {
         err << "railcab sim: no plug-in library known; give one with --plugin\n";
         return kSimBadPlugin;
@@ -113,23 +158,36 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
         err << "railcab sim: " << plugin.error() << "\n";
         return kSimBadPlugin;
     }
-    const auto dir = outputFolder(command, err);
-    if (!dir) return kSimCannotWrite;
+    if (!makeOutputFolder(dir, err)) return kSimCannotWrite;
+    // Every output goes to a temporary file beside its own until the run is over and all are
+    // whole: a failure or an interrupt leaves the previous run's files as they were.
+    Outputs files;
+    if (!files.open(command, dir, err)) return kSimCannotWrite;
 
-    output::OutputSet record;
+    TraceWriter trace(*files.trace, dir);
+    SummaryFigures figures;
+    ReportData report;
     SimOptions options;
-    if (!openRecord(command, record, options.record, err)) return kSimCannotWrite;
     options.frameMs = command.frameMs;
+    options.record = files.record;
+    options.observers = {&trace, &figures, &report};
     const RunResult run = simulate(*scenario, plugin.exports(), options);
-    if (std::string error; options.record != nullptr && !record.commit(error)) {
+    if (!trace.error().empty()) {
+        err << "railcab sim: cannot write " << utf8FromPath(dir / "trace.csv") << ": " << trace.error()
+            << "\n";
+        return kSimCannotWrite;
+    }
+    const Summary summary = summarize(*scenario, run, figures, pluginPath);
+    writeSummaryJson(summary, *files.summary);
+    writeReport(*scenario, run, report, summary, *files.report);
+    std::string error;
+    if (!files.set.commit(error)) {
         err << "railcab sim: " << error << "\n";
         return kSimCannotWrite;
     }
-    const Summary summary = summarize(*scenario, run, pluginPath);
-    if (!writeOutputs(*dir, *scenario, run, summary, err)) return kSimCannotWrite;
 
     printSummary(summary, out);
-    printOutputPaths(command, *dir, out);
+    printOutputPaths(command, dir, out);
     if (!reportHasCharts()) {
         err << "railcab sim: this build has no chart library, so report.html has tables only "
                "(run npm ci in tools/report, then rebuild)\n";

@@ -19,6 +19,8 @@ inline constexpr int kSimOk = 0;
 inline constexpr int kSimBadScenario = 2;
 inline constexpr int kSimBadPlugin = 2;
 inline constexpr int kSimCannotWrite = 2;
+/// An output would overwrite an input of the run or another of its outputs; nothing was run.
+inline constexpr int kSimOutputClash = 2;
 
 /// Prints the summary and the paths of the outputs to `out`, faults to `err`.
 int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& err);

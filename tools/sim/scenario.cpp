@@ -9,6 +9,7 @@
 
 #include "beacons/encode.h"
 #include "host/constants.h"
+#include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "strict_toml/strict_toml.h"
 
@@ -440,7 +441,8 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::string
 }
 
 std::optional<Scenario> loadScenario(const std::string& path, std::string& error) {
-    const auto text = output::readWhole(path, strict_toml::kMaxBytes, "the scenario", error);
+    const auto text =
+        output::readWhole(hostcall::pathFromUtf8(path), strict_toml::kMaxBytes, "the scenario", error);
     if (!text) return std::nullopt;
     return parseScenario(*text, path, error);
 }

@@ -1,6 +1,8 @@
 // The host-free run. The loop plays the host as a simulator does: events between frames, one
 // Elapse per frame at a fixed frame time, the sound array kept between frames, beacons and
-// signals passed when the train's front reaches them, and doors opened at a stopping point.
+// signals passed when the train's front reaches them, and doors opened at a stopping point. What
+// the route and the driver have in store is kept in the order it comes due and taken from the
+// front, so a frame costs the same however long the run and the route.
 #include "sim/simulation.h"
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <ostream>
 
@@ -59,17 +62,23 @@ const char* keyName(int32_t code) {
 }
 
 /// Every call goes to the loaded plug-in, to the in-process copy of the logic that lets the
-/// report show the internal curves, to the recorder and to the event list.
+/// report show the internal curves, to the recorder and to the run's observers.
 class Host {
 public:
-    Host(const hostcall::PluginExports& plugin, Recorder& recorder, RunResult& result)
-        : p_(plugin), rec_(recorder), result_(result) {}
+    Host(const hostcall::PluginExports& plugin, Recorder& recorder, RunResult& result,
+         const std::vector<RunObserver*>& observers)
+        : p_(plugin), rec_(recorder), result_(result), observers_(observers) {}
 
     void at(int32_t time, double position) {
         time_ = time;
         position_ = position;
     }
-    void log(const std::string& text) { result_.events.push_back({time_, position_, text}); }
+    void log(std::string text) {
+        if (observers_.empty()) return;
+        const HostEvent e{time_, position_, std::move(text)};
+        for (RunObserver* o : observers_)
+            o->event(e);
+    }
 
     void spec(const VehicleSpec& v) {
         p_.SetVehicleSpec(v);
@@ -175,6 +184,7 @@ private:
     const hostcall::PluginExports& p_;
     Recorder& rec_;
     RunResult& result_;
+    const std::vector<RunObserver*>& observers_;
     PluginState shadow_{};
     std::array<int32_t, kSlotCount> shadowPanel_{};
     std::array<int32_t, kSlotCount> shadowSound_{};
@@ -194,6 +204,13 @@ int64_t msOf(double seconds) { return std::llround(seconds * 1000.0); }
 struct Release {
     int32_t due;  ///< host clock, ms
     int32_t key;
+    long pressed;  ///< the order of the presses: keys due together go up in it
+};
+
+/// A driver action waiting for its stop's doors, due at a time.
+struct AfterStopDue {
+    int64_t due;  ///< host clock, ms
+    size_t action;
 };
 
 /// The departure helper: both ATO start buttons held until the start completes.
@@ -206,8 +223,7 @@ struct AtoStart {
 
 /// Appends the slots that differ from the previous frame's, and remembers this frame's. Most
 /// frames change few slots, so whole blocks are compared first.
-void recordChanges(const std::array<int32_t, kSlotCount>& now, std::array<int32_t, kSlotCount>& last,
-                   std::vector<SlotChange>& changes) {
+void recordChanges(const SlotArray& now, SlotArray& last, std::vector<SlotChange>& changes) {
     constexpr size_t kBlock = 16;
     for (size_t b = 0; b < kSlotCount; b += kBlock) {
         if (std::memcmp(&now[b], &last[b], kBlock * sizeof(int32_t)) == 0) continue;
@@ -236,9 +252,9 @@ public:
           t_(start_),
           motion_{scenario.run.startPosition, scenario.run.startSpeed},
           startPosition_(motion_.position),
-          movedSinceStand_(motion_.speed != 0.0),
-          fired_(scenario.actions.size(), false),
-          afterStopDue_(scenario.actions.size(), -1) {}
+          movedSinceStand_(motion_.speed != 0.0) {
+        sortDriverActions();
+    }
 
     void start();
     bool playFrame();
@@ -247,12 +263,12 @@ public:
 private:
     double runSeconds(int32_t clock) const { return (clock - start_) / 1000.0; }
 
+    void sortDriverActions();
     void enterRoute();
     void closeDoorsAfterDwell();
     void leaveStop();
     void releaseKeys();
     void fireDueDriverActions();
-    bool isDue(size_t action) const;
     void perform(const DriverAction& a);
     void pressKey(const DriverAction& a);
     void pressAtoStart(const DriverAction& a);
@@ -260,7 +276,7 @@ private:
     void letGoAtoStartButtons();
     Handles callElapse(float speed);
     void settleAtoStart(bool doorEventBeforeFrame);
-    void keepFrameRecord(float speed, const Handles& h);
+    void handFrameOn(float speed, const Handles& h);
     void addInternalCurves(FrameRecord& r) const;
     Motion moveTrain(const Handles& h);
     void passTrackside();
@@ -292,11 +308,23 @@ private:
     std::array<int32_t, kSlotCount> lastPanel_{};
     std::array<int32_t, kSlotCount> lastSound_{};
 
-    // The driver: which actions are done, when those waiting for a stop are due, the keys held,
-    // the ATO start buttons, and the handles as the driver left them.
-    std::vector<bool> fired_;
-    std::vector<int64_t> afterStopDue_;
-    std::vector<Release> releases_;
+    // The host's arrays as the previous frame left them, and this frame's changes to them.
+    std::vector<SlotChange> panelChanged_;
+    std::vector<SlotChange> soundChanged_;
+
+    // The driver: the actions to come, each kind in the order it comes due (file order among
+    // those due together), those waiting for a stop's doors, the keys held, the ATO start
+    // buttons, and the handles as the driver left them.
+    std::vector<size_t> byTime_;
+    std::vector<size_t> byPosition_;
+    size_t nextByTime_ = 0;
+    size_t nextByPosition_ = 0;
+    std::map<std::string, std::vector<size_t>> waitingForStop_;  ///< by stop name, in file order
+    std::vector<AfterStopDue> afterStop_;                        ///< queued, earliest first
+    std::vector<size_t> dueNow_;
+    std::vector<Release> releases_;  ///< earliest first
+    std::vector<Release> releasedNow_;
+    long presses_ = 0;
     AtoStart ato_;
     int32_t driverPower_ = 0;
     int32_t driverBrake_ = 0;
@@ -321,10 +349,39 @@ void Simulation::start() {
         *options_.record << "# railcab sim " << output::printable(scenario_.path) << ", frame time "
                          << frameMs_ << " ms\n";
     }
+    const RunStart begin{result_.startTime, result_.frameMs, result_.emergencyNotch};
+    for (RunObserver* o : options_.observers)
+        o->begin(begin);
     host_.at(t_, motion_.position);
     host_.spec(scenario_.train.spec);
     host_.init(scenario_.run.initializeMode);
     enterRoute();
+}
+
+/// The actions by their trigger: times and positions each in the order they come (the file's
+/// order among equal ones), those after a stop under the stop's name. A trigger that can never
+/// come (not a number) is left out.
+void Simulation::sortDriverActions() {
+    const std::vector<DriverAction>& actions = scenario_.actions;
+    for (size_t i = 0; i < actions.size(); ++i) {
+        const Trigger& tr = actions[i].trigger;
+        switch (tr.kind) {
+            case TriggerKind::Time:
+                if (!std::isnan(tr.value)) byTime_.push_back(i);
+                break;
+            case TriggerKind::Position:
+                if (!std::isnan(tr.value)) byPosition_.push_back(i);
+                break;
+            case TriggerKind::AfterStop:
+                if (!std::isnan(tr.value)) waitingForStop_[tr.stop].push_back(i);
+                break;
+        }
+    }
+    const auto earlier = [&](size_t a, size_t b) {
+        return actions[a].trigger.value < actions[b].trigger.value;
+    };
+    std::stable_sort(byTime_.begin(), byTime_.end(), earlier);
+    std::stable_sort(byPosition_.begin(), byPosition_.end(), earlier);
 }
 
 /// The train is put on the route: beacons behind its front are never passed, the signal of the
@@ -362,7 +419,7 @@ bool Simulation::playFrame() {
     // The start completes with the plug-in's click in this frame's sound array.
     settleAtoStart(doorEventBeforeFrame);
     // The record shows the train where the plug-in saw it, before it moves.
-    keepFrameRecord(speed, h);
+    handFrameOn(speed, h);
     // The train moves under this frame's handles; what its front passes reaches the plug-in
     // before the next frame, and only then does the host look at whether it stands at a stop.
     const Motion before = moveTrain(h);
@@ -383,11 +440,16 @@ void Simulation::closeDoorsAfterDwell() {
     doorsCloseDue_ = -1;
     StopResult& s = result_.stops[currentStop_];
     s.doorsClose = runSeconds(t_);
-    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
-        const Trigger& tr = scenario_.actions[i].trigger;
-        if (tr.kind == TriggerKind::AfterStop && tr.stop == s.stop.name && afterStopDue_[i] < 0) {
-            afterStopDue_[i] = t_ + msOf(tr.value);
+    // The actions waiting for a stop of this name start their delay, once.
+    const auto waiting = waitingForStop_.find(s.stop.name);
+    if (waiting != waitingForStop_.end()) {
+        for (const size_t i : waiting->second) {
+            const AfterStopDue d{t_ + msOf(scenario_.actions[i].trigger.value), i};
+            const auto at = std::upper_bound(afterStop_.begin(), afterStop_.end(), d.due,
+                                             [](int64_t due, const AfterStopDue& q) { return due < q.due; });
+            afterStop_.insert(at, d);
         }
+        waitingForStop_.erase(waiting);
     }
     leaveStop();
 }
@@ -399,38 +461,38 @@ void Simulation::leaveStop() {
         endDue_ = t_ + kRunOnAfterLastStopMs;
 }
 
+/// The keys whose hold is over go up, in the order they were pressed.
 void Simulation::releaseKeys() {
-    for (size_t i = 0; i < releases_.size();) {
-        if (t_ >= releases_[i].due) {
-            host_.keyUpCall(releases_[i].key);
-            releases_.erase(releases_.begin() + static_cast<long>(i));
-        } else {
-            ++i;
-        }
-    }
+    size_t due = 0;
+    while (due < releases_.size() && t_ >= releases_[due].due)
+        ++due;
+    if (due == 0) return;
+    releasedNow_.assign(releases_.begin(), releases_.begin() + static_cast<long>(due));
+    releases_.erase(releases_.begin(), releases_.begin() + static_cast<long>(due));
+    std::sort(releasedNow_.begin(), releasedNow_.end(),
+              [](const Release& a, const Release& b) { return a.pressed < b.pressed; });
+    for (const Release& r : releasedNow_)
+        host_.keyUpCall(r.key);
 }
 
 /// Every action whose time, position or stop has come, in file order, each once.
 void Simulation::fireDueDriverActions() {
-    for (size_t i = 0; i < scenario_.actions.size(); ++i) {
-        if (fired_[i] || !isDue(i)) continue;
-        fired_[i] = true;
-        perform(scenario_.actions[i]);
-    }
-}
-
-bool Simulation::isDue(size_t action) const {
-    const Trigger& trigger = scenario_.actions[action].trigger;
-    switch (trigger.kind) {
-        case TriggerKind::Time:
-            // A time written to the millisecond is due in that millisecond's frame.
-            return runSeconds(t_) >= trigger.value - 1e-9;
-        case TriggerKind::Position:
-            return motion_.position >= trigger.value;
-        case TriggerKind::AfterStop:
-            return afterStopDue_[action] >= 0 && t_ >= afterStopDue_[action];
-    }
-    return false;
+    const std::vector<DriverAction>& actions = scenario_.actions;
+    dueNow_.clear();
+    // A time written to the millisecond is due in that millisecond's frame.
+    const double now = runSeconds(t_);
+    while (nextByTime_ < byTime_.size() && now >= actions[byTime_[nextByTime_]].trigger.value - 1e-9)
+        dueNow_.push_back(byTime_[nextByTime_++]);
+    while (nextByPosition_ < byPosition_.size() &&
+           motion_.position >= actions[byPosition_[nextByPosition_]].trigger.value)
+        dueNow_.push_back(byPosition_[nextByPosition_++]);
+    size_t afterStop = 0;
+    while (afterStop < afterStop_.size() && t_ >= afterStop_[afterStop].due)
+        dueNow_.push_back(afterStop_[afterStop++].action);
+    afterStop_.erase(afterStop_.begin(), afterStop_.begin() + static_cast<long>(afterStop));
+    if (dueNow_.size() > 1) std::sort(dueNow_.begin(), dueNow_.end());
+    for (const size_t i : dueNow_)
+        perform(actions[i]);
 }
 
 void Simulation::perform(const DriverAction& a) {
@@ -477,7 +539,10 @@ void Simulation::perform(const DriverAction& a) {
 void Simulation::pressKey(const DriverAction& a) {
     const int32_t holdMs = static_cast<int32_t>(msOf(a.hold));
     host_.keyDownCall(a.value);
-    releases_.push_back({t_ + std::max(holdMs, 1), a.value});
+    const Release r{t_ + std::max(holdMs, 1), a.value, presses_++};
+    const auto at = std::upper_bound(releases_.begin(), releases_.end(), r.due,
+                                     [](int32_t due, const Release& q) { return due < q.due; });
+    releases_.insert(at, r);
 }
 
 /// The departure: the driver presses both ATO start buttons together and holds them.
@@ -528,8 +593,9 @@ void Simulation::settleAtoStart(bool doorEventBeforeFrame) {
     }
 }
 
-void Simulation::keepFrameRecord(float speed, const Handles& h) {
-    if (!options_.keepFrames) return;
+/// The frame, the slots it changed and the arrays it left go to every observer.
+void Simulation::handFrameOn(float speed, const Handles& h) {
+    if (options_.observers.empty()) return;
     FrameRecord r;
     r.time = t_;
     r.position = motion_.position;
@@ -540,11 +606,13 @@ void Simulation::keepFrameRecord(float speed, const Handles& h) {
     r.driverReverser = driverReverser_;
     r.doorsOpen = doorsOpen_;
     addInternalCurves(r);
-    recordChanges(panel_, lastPanel_, result_.panelChanges);
-    recordChanges(sound_, lastSound_, result_.soundChanges);
-    r.panelChangesEnd = static_cast<uint32_t>(result_.panelChanges.size());
-    r.soundChangesEnd = static_cast<uint32_t>(result_.soundChanges.size());
-    result_.frames.push_back(r);
+    panelChanged_.clear();
+    soundChanged_.clear();
+    recordChanges(panel_, lastPanel_, panelChanged_);
+    recordChanges(sound_, lastSound_, soundChanged_);
+    const FrameView view{r, panelChanged_, soundChanged_, panel_, sound_};
+    for (RunObserver* o : options_.observers)
+        o->frame(view);
 }
 
 /// The ATC braking curve while ATC supervises with a profile, and the TASC pattern while TASC
@@ -639,7 +707,7 @@ bool Simulation::runEnded() {
 
 /// The warnings only the whole run can tell.
 void Simulation::finish() {
-    if (result_.frames.empty() && options_.keepFrames) result_.warnings.push_back("no frame was run");
+    if (result_.frameCount == 0) result_.warnings.push_back("no frame was run");
     result_.distance = motion_.position - startPosition_;
     for (const StopResult& s : result_.stops) {
         if (!s.served && s.reached) {
@@ -669,12 +737,14 @@ RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plug
                    const SimOptions& options) {
     RunResult result;
     Recorder recorder(options.record);
-    Host host(plugin, recorder, result);
+    Host host(plugin, recorder, result, options.observers);
     Simulation run(scenario, options, host, result);
     run.start();
     while (run.playFrame()) {
     }
     run.finish();
+    for (RunObserver* o : options.observers)
+        o->end(result);
     return result;
 }
 

@@ -1,14 +1,14 @@
-// The host-free run: plays the host for one scenario, frame by frame, and keeps what every frame
-// returned for the trace, the summary and the report.
+// The host-free run: plays the host for one scenario, frame by frame, and hands what every frame
+// returned to the observers that make the trace, the summary and the report.
 #pragma once
 
 #include <cstdint>
 #include <iosfwd>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "sim/observer.h"
 #include "sim/scenario.h"
 
 namespace railcab::sim {
@@ -16,38 +16,8 @@ namespace railcab::sim {
 struct SimOptions {
     int32_t frameMs = 20;            ///< the fixed frame time
     std::ostream* record = nullptr;  ///< when set, every host call is written here as a call sequence
-    bool keepFrames = true;          ///< keep every frame for outputs (off: only the summary's counters)
-};
-
-/// One Elapse call and the train around it.
-struct FrameRecord {
-    int32_t time = 0;       ///< host clock, ms
-    double position = 0.0;  ///< front of the train, m
-    float speed = 0.0f;     ///< as passed to the plug-in, km/h
-    Handles handles{};      ///< as returned
-    int32_t driverPower = 0;
-    int32_t driverBrake = 0;
-    int32_t driverReverser = 0;
-    bool doorsOpen = false;
-    /// Internal curves the cab never shows, from the in-process copy of the logic; NaN where no
-    /// curve applies or the copy no longer follows the loaded plug-in.
-    float atcCurve = std::numeric_limits<float>::quiet_NaN();
-    float tascPattern = std::numeric_limits<float>::quiet_NaN();
-    uint32_t panelChangesEnd =
-        0;  ///< panelChanges[previous end, this end) turn the previous panel into this one
-    uint32_t soundChangesEnd = 0;
-};
-
-struct SlotChange {
-    uint16_t slot;
-    int32_t value;
-};
-
-/// A host call other than Elapse, for the event list of the report.
-struct HostEvent {
-    int32_t time;     ///< host clock, ms: the call is made before the frame of this time
-    double position;  ///< m
-    std::string text;
+    /// Handed every frame and host call as the run goes; the run itself keeps none of them.
+    std::vector<RunObserver*> observers;
 };
 
 struct StopResult {
@@ -61,11 +31,8 @@ struct StopResult {
     int stands = 0;  ///< stands within the capture window
 };
 
+/// What the run came to as a whole; the frames and host calls went to the observers.
 struct RunResult {
-    std::vector<FrameRecord> frames;
-    std::vector<SlotChange> panelChanges;
-    std::vector<SlotChange> soundChanges;
-    std::vector<HostEvent> events;
     std::vector<StopResult> stops;
     int32_t startTime = 0;  ///< host clock of the first frame, ms
     int32_t frameMs = 20;

@@ -1,7 +1,9 @@
 // What a run came to.
 #include "sim/summary.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -10,17 +12,26 @@
 
 namespace railcab::sim {
 
-std::string fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    std::string s = buf;
-    if (s == "-0" || s.rfind("-0.", 0) == 0) {
+void appendFixed(std::string& out, double value, int decimals) {
+    // Room for the largest double in full, with the decimals a report or trace ever asks for.
+    char buf[kFixedMaxChars];
+    const int digits = std::clamp(decimals, 0, kFixedMaxDecimals);
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, digits);
+    const char* end = r.ec == std::errc{} ? r.ptr : buf;
+    const char* begin = buf;
+    if (end - begin > 1 && *begin == '-') {
         // A tiny negative rounds to zero: show it without the sign.
         bool allZero = true;
-        for (size_t i = 1; i < s.size(); ++i)
-            allZero = allZero && (s[i] == '0' || s[i] == '.');
-        if (allZero) s.erase(0, 1);
+        for (const char* c = begin + 1; c != end && allZero; ++c)
+            allZero = *c == '0' || *c == '.';
+        if (allZero) ++begin;
     }
+    out.append(begin, end);
+}
+
+std::string fixed(double value, int decimals) {
+    std::string s;
+    appendFixed(s, value, decimals);
     return s;
 }
 
@@ -71,46 +82,44 @@ std::string jsonString(const std::string& text) {
 
 namespace {
 
-/// The ATC display against the train's speed, and the spells of the brake and alarm lamps,
-/// frame by frame with the panel as the cab showed it.
-void measureFrames(const RunResult& run, Summary& s) {
-    const double dt = run.frameMs / 1000.0;
-    bool atcSrv = false, tascSrv = false, emergency = false, eb = false;
-    const auto spell = [dt](Spells& sp, bool& on, bool now) {
-        if (now && !on) ++sp.count;
-        if (now) sp.seconds += dt;
-        on = now;
-    };
-    std::array<int32_t, kSlotCount> panel{};
-    size_t change = 0;
-    s.maxOverAtcDisplay = -1e9;
-    for (const FrameRecord& f : run.frames) {
-        for (; change < f.panelChangesEnd; ++change)
-            panel[run.panelChanges[change].slot] = run.panelChanges[change].value;
-        const double speed = std::fabs(static_cast<double>(f.speed));
-        if (speed > s.maxSpeed) s.maxSpeed = speed;
-        // The display shows a speed only while ATC supervises with a profile (-1 shows none).
-        if (panel[PANEL_LAMP_ATC] != 0 && panel[PANEL_LAMP_ATC_SPEED] > 0) {
-            const double over = speed - panel[PANEL_LAMP_ATC_SPEED];
-            if (!s.atcDisplayShown || over > s.maxOverAtcDisplay) {
-                s.maxOverAtcDisplay = over;
-                s.maxOverAtcDisplayTime = (f.time - run.startTime) / 1000.0;
-                s.maxOverAtcDisplayPosition = f.position;
-            }
-            s.atcDisplayShown = true;
-            if (over > 0.0) s.timeOverAtcDisplay += dt;
-        }
-        spell(s.atcBrake, atcSrv, panel[PANEL_LAMP_ATC_SRV] != 0);
-        spell(s.tascBrake, tascSrv, panel[PANEL_LAMP_TASC_SRV] != 0);
-        spell(s.emergencyBrake, emergency, f.handles.brake >= run.emergencyNotch);
-        spell(s.vigilanceAlarm, eb, panel[PANEL_LAMP_EB] != 0);
-    }
-    if (!s.atcDisplayShown) s.maxOverAtcDisplay = 0.0;
+/// A lamp or condition on this frame: a new spell when it comes on, and the frame's time in it.
+void spell(Spells& sp, bool& on, bool now, double dt) {
+    if (now && !on) ++sp.count;
+    if (now) sp.seconds += dt;
+    on = now;
 }
 
 }  // namespace
 
-Summary summarize(const Scenario& scenario, const RunResult& run, const std::string& pluginPath) {
+void SummaryFigures::begin(const RunStart& start) {
+    start_ = start;
+    dt_ = start.frameMs / 1000.0;
+}
+
+/// The ATC display against the train's speed, and the spells of the brake and alarm lamps.
+void SummaryFigures::frame(const FrameView& f) {
+    const SlotArray& panel = f.panel;
+    const double speed = std::fabs(static_cast<double>(f.record.speed));
+    if (speed > maxSpeed) maxSpeed = speed;
+    // The display shows a speed only while ATC supervises with a profile (-1 shows none).
+    if (panel[PANEL_LAMP_ATC] != 0 && panel[PANEL_LAMP_ATC_SPEED] > 0) {
+        const double over = speed - panel[PANEL_LAMP_ATC_SPEED];
+        if (!atcDisplayShown || over > maxOverAtcDisplay) {
+            maxOverAtcDisplay = over;
+            maxOverAtcDisplayTime = (f.record.time - start_.startTime) / 1000.0;
+            maxOverAtcDisplayPosition = f.record.position;
+        }
+        atcDisplayShown = true;
+        if (over > 0.0) timeOverAtcDisplay += dt_;
+    }
+    spell(atcBrake, atcSrv_, panel[PANEL_LAMP_ATC_SRV] != 0, dt_);
+    spell(tascBrake, tascSrv_, panel[PANEL_LAMP_TASC_SRV] != 0, dt_);
+    spell(emergencyBrake, emergency_, f.record.handles.brake >= start_.emergencyNotch, dt_);
+    spell(vigilanceAlarm, eb_, panel[PANEL_LAMP_EB] != 0, dt_);
+}
+
+Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryFigures& figures,
+                  const std::string& pluginPath) {
     Summary s;
     s.title = scenario.title;
     s.scenarioPath = scenario.path;
@@ -123,7 +132,16 @@ Summary summarize(const Scenario& scenario, const RunResult& run, const std::str
     s.endReason = run.endReason;
     s.warnings = run.warnings;
     s.runTime = static_cast<double>(run.frameCount) * run.frameMs / 1000.0;
-    measureFrames(run, s);
+    s.maxSpeed = figures.maxSpeed;
+    s.atcDisplayShown = figures.atcDisplayShown;
+    s.maxOverAtcDisplay = figures.atcDisplayShown ? figures.maxOverAtcDisplay : 0.0;
+    s.maxOverAtcDisplayTime = figures.maxOverAtcDisplayTime;
+    s.maxOverAtcDisplayPosition = figures.maxOverAtcDisplayPosition;
+    s.timeOverAtcDisplay = figures.timeOverAtcDisplay;
+    s.atcBrake = figures.atcBrake;
+    s.tascBrake = figures.tascBrake;
+    s.emergencyBrake = figures.emergencyBrake;
+    s.vigilanceAlarm = figures.vigilanceAlarm;
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/observer.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
 
@@ -41,7 +42,34 @@ struct Summary {
     std::vector<std::string> warnings;
 };
 
-Summary summarize(const Scenario& scenario, const RunResult& run, const std::string& pluginPath);
+/// The summary's figures that take every frame, gathered as the run goes: the top speed, the
+/// train against the ATC display, and the spells of the brake and alarm lamps, each with the
+/// panel as the cab showed it on that frame.
+class SummaryFigures : public RunObserver {
+public:
+    void begin(const RunStart& start) override;
+    void frame(const FrameView& f) override;
+
+    double maxSpeed = 0.0;  ///< km/h
+    bool atcDisplayShown = false;
+    double maxOverAtcDisplay = 0.0;
+    double maxOverAtcDisplayTime = 0.0;  ///< s of run time
+    double maxOverAtcDisplayPosition = 0.0;
+    double timeOverAtcDisplay = 0.0;  ///< s
+    Spells atcBrake;
+    Spells tascBrake;
+    Spells emergencyBrake;
+    Spells vigilanceAlarm;
+
+private:
+    RunStart start_;
+    double dt_ = 0.02;
+    bool atcSrv_ = false, tascSrv_ = false, emergency_ = false, eb_ = false;
+};
+
+/// The summary of a run whose frames `figures` followed.
+Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryFigures& figures,
+                  const std::string& pluginPath);
 
 /// summary.json: plain numbers in SI-like units named in the keys (_m, _s, _kmh).
 void writeSummaryJson(const Summary& summary, std::ostream& out);
@@ -49,8 +77,14 @@ void writeSummaryJson(const Summary& summary, std::ostream& out);
 /// The summary as the terminal shows it.
 void printSummary(const Summary& summary, std::ostream& out);
 
-/// A number with a fixed count of decimals, the way every output shows it.
+/// A number with a fixed count of decimals, the way every output shows it: rounded to nearest
+/// from its exact value, and a negative that rounds to zero shown as zero.
 std::string fixed(double value, int decimals);
+/// The same, appended to `out` (no allocation of its own).
+void appendFixed(std::string& out, double value, int decimals);
+/// The most decimals `fixed` gives, and the most characters it writes.
+inline constexpr int kFixedMaxDecimals = 20;
+inline constexpr int kFixedMaxChars = 309 + 2 + kFixedMaxDecimals;
 
 /// Text made safe inside a JSON string (quotes, controls, and < > & so the text can sit in a page).
 std::string jsonString(const std::string& text);

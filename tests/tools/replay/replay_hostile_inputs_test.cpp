@@ -38,7 +38,7 @@ TEST(ReplayHostileInputs, EachGetsItsExitStatusAndMessageFromBothPrograms) {
          "s.seq: line 2: unknown call 'brake\\x00'"},
         {"an escape sequence", "\x1b[2Jinit 1\n", "s.seq", 2, "s.seq: line 1: unknown call '\\x1b[2Jinit'"},
         {"a plug-in that is not a library", "init 1\n", "s.seq --plugin notlib.so", 2,
-         "cannot load notlib.so: file too short"},
+         "cannot load notlib.so: it is neither a Linux shared library (ELF) nor a Windows DLL (PE)"},
         {"a plug-in that is not there", "init 1\n", "s.seq --plugin nothere.so", 2, "cannot load nothere.so"},
         {"frames on a full disk", "init 1\nframes 100 0 0 20\n", "s.seq > /dev/full", 2,
          "cannot write standard output: the write failed"},

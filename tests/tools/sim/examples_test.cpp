@@ -20,6 +20,8 @@ struct Example {
     Scenario scenario;
     RunResult run;
     Summary summary;
+    std::vector<FrameRecord> frames;
+    std::string trace;
 };
 
 Example runExample(const char* name) {
@@ -32,8 +34,17 @@ Example runExample(const char* name) {
     hostcall::PluginLibrary plugin(hostcall::defaultPluginPath());
     EXPECT_TRUE(plugin.ok()) << plugin.error();
     if (!plugin.ok()) return e;
-    e.run = simulate(e.scenario, plugin.exports(), {});
-    e.summary = summarize(e.scenario, e.run, "librailcab.so");
+    std::stringstream trace;
+    TraceWriter traceWriter(trace);
+    SummaryFigures figures;
+    FrameList frames;
+    SimOptions options;
+    options.observers = {&traceWriter, &figures, &frames};
+    e.run = simulate(e.scenario, plugin.exports(), options);
+    EXPECT_EQ(traceWriter.error(), "");
+    e.summary = summarize(e.scenario, e.run, figures, "librailcab.so");
+    e.frames = std::move(frames.frames);
+    e.trace = trace.str();
     return e;
 }
 
@@ -56,8 +67,7 @@ TEST(SimExamples, AtoExampleStopsWithinTheTascToleranceAtBothStations) {
 
 TEST(SimExamples, TraceNamesEverySlotTheRunUsed) {
     const Example e = runExample("ato_two_stations.toml");
-    std::stringstream trace;
-    writeTrace(e.run, trace);
+    std::stringstream trace(e.trace);
     std::string header;
     std::getline(trace, header);
     for (const char* column : {"time_s,clock_ms,position_m,speed_kmh,brake,power,reverser",
@@ -71,7 +81,7 @@ TEST(SimExamples, TraceNamesEverySlotTheRunUsed) {
         plays += line.find(",play") != std::string::npos ? 1u : 0u;
         loops += line.find(",loop") != std::string::npos ? 1u : 0u;
     }
-    EXPECT_EQ(lines, e.run.frames.size());
+    EXPECT_EQ(lines, e.frames.size());
     EXPECT_GT(plays, 10u);
     EXPECT_GT(loops, 1000u);  // the air conditioning runs
 }
@@ -90,7 +100,7 @@ TEST(SimExamples, PowerRailGapCutsThePowerOnlyWhenEnteredSlowly) {
     const Example e = runExample("power_rail_gap.toml");
     bool cutInSlowGap = false;
     bool keptInFastGap = true;
-    for (const FrameRecord& f : e.run.frames) {
+    for (const FrameRecord& f : e.frames) {
         const bool slowGap = f.position > 151.0 && f.position < 200.0;
         const bool fastGap = f.position > 601.0 && f.position < 650.0;
         if (slowGap && f.driverPower > 0 && f.handles.power == 0) cutInSlowGap = true;

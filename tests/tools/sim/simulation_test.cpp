@@ -115,7 +115,10 @@ TEST(SimHost, DoorsOpenWhenTheTrainStandsAtThePointAndCloseAfterTheDwell) {
     g.brakeFrom = 1000;
     Scenario s = coasting(36.0);
     s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt}};
-    const RunResult r = simulate(s, kStandIn, {});
+    FrameList frames;
+    SimOptions options;
+    options.observers = {&frames};
+    const RunResult r = simulate(s, kStandIn, options);
     ASSERT_EQ(r.stops.size(), 1u);
     EXPECT_TRUE(r.stops[0].served);
     EXPECT_NEAR(r.stops[0].error, 0.0, 0.21);  // the brake comes on the frame after 10 m
@@ -126,8 +129,8 @@ TEST(SimHost, DoorsOpenWhenTheTrainStandsAtThePointAndCloseAfterTheDwell) {
     const int32_t opened = std::stoi(g.log[open + 1].substr(6));
     const int32_t closed = std::stoi(g.log[close + 1].substr(6));
     EXPECT_EQ(closed - opened, 2000);
-    EXPECT_EQ(r.frames[static_cast<size_t>(opened / 20)].speed, 0.0f);
-    EXPECT_NE(r.frames[static_cast<size_t>(opened / 20 - 1)].speed, 0.0f);
+    EXPECT_EQ(frames.frames[static_cast<size_t>(opened / 20)].speed, 0.0f);
+    EXPECT_NE(frames.frames[static_cast<size_t>(opened / 20 - 1)].speed, 0.0f);
     EXPECT_EQ(r.endReason, "the train left the last stop");
 }
 
@@ -209,6 +212,31 @@ TEST(SimHost, AnActionAfterAStopWaitsForItsDelayFromTheDoorsClosing) {
     EXPECT_EQ(g.log[indexOf("power 1") + 1], "frame " + std::to_string(closed + 1000));
 }
 
+TEST(SimHost, ActionsDueTogetherComeInFileOrderAndKeysGoUpInTheOrderTheyWentDown) {
+    // 36 km/h: 0.2 m a frame, so the front is past 0.9 m at the frame of 100 ms, with the two
+    // times of 0.1 s; the earlier time of 0.05 s is due at 60 ms although it stands after them.
+    // Key 5 is held to 39 ms and key 6, pressed later, to 21 ms: both go up before 40 ms.
+    g = {};
+    Scenario s = coasting(36.0);
+    s.run.duration = 0.2;
+    s.actions = {action({TriggerKind::Position, 0.9, ""}, ActionKind::Brake, 1),
+                 action({TriggerKind::Time, 0.1, ""}, ActionKind::Power, 2),
+                 action({TriggerKind::Time, 0.05, ""}, ActionKind::Power, 1),
+                 action({TriggerKind::Time, 0.1, ""}, ActionKind::Brake, 3),
+                 action({TriggerKind::Time, 0.0, ""}, ActionKind::Key, 5, 0.039),
+                 action({TriggerKind::Time, 0.02, ""}, ActionKind::Key, 6, 0.001)};
+    simulate(s, kStandIn, {});
+    const size_t frame100 = indexOf("frame 100");
+    ASSERT_GE(frame100, 3u);
+    EXPECT_EQ(g.log[frame100 - 3], "brake 1");
+    EXPECT_EQ(g.log[frame100 - 2], "power 2");
+    EXPECT_EQ(g.log[frame100 - 1], "brake 3");
+    EXPECT_EQ(g.log[indexOf("power 1") + 1], "frame 60");
+    const size_t frame40 = indexOf("frame 40");
+    EXPECT_EQ(g.log[frame40 - 2], "keyup 5");
+    EXPECT_EQ(g.log[frame40 - 1], "keyup 6");
+}
+
 TEST(SimHost, ATrainThatRunsThroughItsLastStopIsWarnedAndTheRunEndsAfterIt) {
     // 36 km/h: the front is 50 m past the stop at 20 m after 7 s; the run ends 5 s later.
     g = {};
@@ -237,9 +265,12 @@ TEST(SimHost, RecordedCallsReplayToTheSameFrames) {
     hostcall::PluginLibrary run(hostcall::defaultPluginPath());
     ASSERT_TRUE(run.ok()) << run.error();
     std::stringstream calls;
+    FrameList frames;
     SimOptions options;
     options.record = &calls;
+    options.observers = {&frames};
     const RunResult r = simulate(*s, run.exports(), options);
+    const std::vector<FrameRecord>& kept = frames.frames;
 
     hostcall::PluginLibrary again(hostcall::defaultPluginPath());
     ASSERT_TRUE(again.ok()) << again.error();
@@ -248,16 +279,17 @@ TEST(SimHost, RecordedCallsReplayToTheSameFrames) {
     std::string line;
     size_t frame = 0;
     while (std::getline(out, line)) {
-        ASSERT_LT(frame, r.frames.size());
-        const Handles& h = r.frames[frame].handles;
+        ASSERT_LT(frame, kept.size());
+        const Handles& h = kept[frame].handles;
         const std::string expected = "frame " + std::to_string(frame + 1) + " time " +
-                                     std::to_string(r.frames[frame].time) + " handles " +
+                                     std::to_string(kept[frame].time) + " handles " +
                                      std::to_string(h.brake) + " " + std::to_string(h.power) + " " +
                                      std::to_string(h.reverser) + " 0 ";
         ASSERT_EQ(line.substr(0, expected.size()), expected) << "frame " << frame + 1;
         ++frame;
     }
-    EXPECT_EQ(frame, r.frames.size());
+    EXPECT_EQ(frame, kept.size());
+    EXPECT_EQ(static_cast<long>(frame), r.frameCount);
     EXPECT_TRUE(r.shadowFollowed);
 }
 
