@@ -24,7 +24,8 @@ if(RAILCAB)
     "railcab|sim,aux.toml|2|aux.toml: cannot read the scenario: 'aux.toml' ${device}"
     "railcab|sim,COM1.toml|2|COM1.toml: cannot read the scenario: 'COM1.toml' ${device}"
     "railcab|sim,good.toml,--out,o,--record,nul.seq|2|cannot write nul.seq: 'nul.seq' ${device}"
-    "railcab|sim,good.toml,--out,lpt1|2|lpt1"
+    "railcab|sim,good.toml,--out,lpt1|2|cannot create lpt1: 'lpt1' ${device}"
+    "railcab|sim,good.toml,--out,aux/o|2|cannot create aux/o: 'aux' ${device}"
     "railcab|replay,com2.seq|2|cannot read com2.seq: 'com2.seq' ${device}"
     "railcab|reference,--out,con.md|2|cannot write con.md: 'con.md' ${device}")
 endif()

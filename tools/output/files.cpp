@@ -60,10 +60,14 @@ bool isWindowsDeviceName(const fs::path& path) {
 
 std::string refusedName(const fs::path& path) {
 #if defined(_WIN32)
-    if (isWindowsDeviceName(path)) {
-        return "'" + printable(utf8(path.filename())) +
-               "' is a name Windows keeps for a device (aux, con, nul, prn, com1-9, lpt1-9, with any "
-               "extension); rename the file";
+    // Windows takes the name as its device in any part of a path, a folder's as well as the file's.
+    for (const fs::path& part : path) {
+        if (isWindowsDeviceName(part)) {
+            return "'" + printable(utf8(part)) +
+                   "' is a name Windows keeps for a device (aux, con, nul, prn, com1-9, lpt1-9, with any "
+                   "extension); rename the " +
+                   (part == path.filename() ? "file" : "folder");
+        }
     }
 #else
     (void)path;
