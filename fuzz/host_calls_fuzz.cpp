@@ -3,7 +3,8 @@
 // reserved handle field is 0, no power is given under a brake, every panel slot is written and
 // the unwired ones read 0, every sound slot holds a command the host understands, no float of
 // the state is NaN, the distance counters survive a speed the host could not give, and no cue
-// is left over. The same calls on a second fresh state must give the same outputs.
+// is left over. The same calls on a second fresh state, through the frame as compiled for every
+// CPU, must give the same outputs as the version this CPU runs.
 //
 // Input format (read from the front; fuzz/make_seeds.py writes seeds in it): a list of
 // operations, each one opcode byte followed by its arguments. Each becomes one host call of the
@@ -304,8 +305,11 @@ void checkState(const PluginState& s) {
     }
 }
 
-/// The host: its clock, its two arrays, and what the last frame returned.
+/// The host: its clock, its two arrays, what the last frame returned, and the version of the
+/// frame it runs.
 struct Host {
+    railcab::Handles (*runFrame)(PluginState&, const railcab::VehicleState&, int32_t*,
+                                 int32_t*) = railcab::runFrame;
     PluginState s{};
     int32_t clock = 0;
     int32_t panel[railcab::kSlotCount]{};
@@ -321,7 +325,7 @@ struct Host {
         railcab::VehicleState vs{};
         vs.speed = speed;
         vs.time = time;
-        const railcab::Handles h = railcab::runFrame(s, vs, panel, sound);
+        const railcab::Handles h = runFrame(s, vs, panel, sound);
         clock = time;
         handles = h;
         ++frames;
@@ -401,11 +405,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<Step> steps = decode(data, size);
     g_progress = Progress{&steps, 0, 0};
     // Two hosts with fresh plug-in states take the same calls in step; after every frame both
-    // must have returned exactly the same.
+    // must have returned exactly the same. The second runs the frame as compiled for every CPU,
+    // the first the version this CPU runs (AVX2 where it has it).
     static Host first;
     static Host second;
     first = Host{};
     second = Host{};
+#if defined(__x86_64__) || defined(__i386__)
+    second.runFrame = railcab::runFrameSse2;
+#endif
     const auto both = [](const Step& step) {
         first.run(step);
         second.run(step);

@@ -81,8 +81,9 @@ void runDestinationDelay(PluginState& s, int32_t dt) {
 void runAnnouncementStage(PluginState& s, Frame& f) {
     int32_t* panel = f.panel;
     int32_t* sound = f.sound;
-    const bool blink = f.time % 1200 < 600;
     const bool cabOn = s.CABState == CAB_ON;
+    // The blink phase is worked out only while a lamp may blink.
+    const bool blink = (s.PAState == PA_AUTO || s.RadioState == RADIO_BROADCAST) && blinkLit(f.time);
     // An automatic announcement blinks the PA lamp; the driver's PA lights it steadily.
     panel[PANEL_LAMP_PA] = ((s.PAState == PA_AUTO && blink) || (s.PAState == PA_ON && cabOn)) ? 1 : 0;
     panel[PANEL_LAMP_RADIO] = (s.RadioState == RADIO_BROADCAST && cabOn && blink) ? 1 : 0;

@@ -42,7 +42,8 @@ void runCountdownStage(PluginState& s, Frame& f) {
         int32_t* panel = f.panel;
         const int32_t c = s.Countdown;
         const bool held = s.TrainHoldLit == TrainHeld_ON;
-        const bool blink = f.time % 1200 <= 599;
+        // Only the last two lamps flash: the blink phase is worked out only while one is due.
+        const bool blink = c > 0 && c <= 4999 && blinkLit(f.time);
         panel[PANEL_COUNTDOWN_60] = lit(held);
         panel[PANEL_COUNTDOWN_20] = lit(!held && c > 19999);
         panel[PANEL_COUNTDOWN_17] = lit(!held && inWindow(c, 14000, 19999));

@@ -18,36 +18,85 @@
 #include "protection/modes.h"
 #include "protection/tasc.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include <atomic>
 #endif
 
 namespace railcab {
 
-void resetPanelAndAgeSound(int32_t* panel, int32_t* sound) {
-#if defined(__SSE2__)
-    // One pass over both arrays, four slots at a time: the panel is zeroed and every sound slot
-    // becomes -10000 where it held 0 and 2 elsewhere, without a branch.
+// The array pass clears the panel and ages the sound commands: a slot that held 0 (a sound
+// sounding continuously) becomes -10000, every other slot 2. Both arrays are written whole every
+// frame, so this pass is most of what a frame costs: each version stores with the widest
+// registers it has and is written out in full, since the counting of a loop would cost more than
+// some of its stores.
+
+#if defined(__x86_64__) || defined(__i386__)
+
+void resetPanelAndAgeSoundSse2(int32_t* panel, int32_t* sound) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i unchanged = _mm_set1_epi32(SOUND_CMD_UNCHANGED);
     const __m128i stopXorUnchanged = _mm_set1_epi32(SOUND_CMD_STOP ^ SOUND_CMD_UNCHANGED);
-    // Sixteen slots of each array per round, so the loop's own counting stays small beside the stores.
-    for (int i = 0; i < kSlotCount; i += 16) {
-        for (int j = i; j < i + 16; j += 4) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(panel + j), zero);
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sound + j));
-            const __m128i wasContinuous = _mm_cmpeq_epi32(v, zero);
-            const __m128i aged = _mm_xor_si128(unchanged, _mm_and_si128(wasContinuous, stopXorUnchanged));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(sound + j), aged);
-        }
+#pragma GCC unroll 64
+    for (int i = 0; i < kSlotCount; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(panel + i), zero);
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sound + i));
+        const __m128i wasContinuous = _mm_cmpeq_epi32(v, zero);
+        const __m128i aged = _mm_xor_si128(unchanged, _mm_and_si128(wasContinuous, stopXorUnchanged));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sound + i), aged);
     }
+}
+
+__attribute__((target("avx2"))) void resetPanelAndAgeSoundAvx2(int32_t* panel, int32_t* sound) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i unchanged = _mm256_set1_epi32(SOUND_CMD_UNCHANGED);
+    const __m256i stop = _mm256_set1_epi32(SOUND_CMD_STOP);
+#pragma GCC unroll 32
+    for (int i = 0; i < kSlotCount; i += 8) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(panel + i), zero);
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sound + i));
+        const __m256i wasContinuous = _mm256_cmpeq_epi32(v, zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sound + i),
+                            _mm256_blendv_epi8(unchanged, stop, wasContinuous));
+    }
+}
+
+bool cpuHasAvx2() {
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    if (__get_cpuid(1, &a, &b, &c, &d) == 0) return false;
+    // The CPU must have AVX and the operating system must save the wide registers on a task
+    // switch (it says so in XCR0), or the upper halves of the registers are lost.
+    if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
+    unsigned xcr0 = 0;
+    unsigned xcr0High = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    constexpr unsigned kSseAndAvxState = 0x6;
+    if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & bit_AVX2) != 0;
+}
+
 #else
+
+namespace {
+
+void resetPanelAndAgeSoundPlain(int32_t* panel, int32_t* sound) {
     for (int i = 0; i < kSlotCount; ++i) {
         panel[i] = 0;
         sound[i] = sound[i] == SOUND_CMD_CONTINUOUS ? SOUND_CMD_STOP : SOUND_CMD_UNCHANGED;
     }
-#endif
 }
+
+}  // namespace
+
+void resetPanelAndAgeSound(int32_t* panel, int32_t* sound) { resetPanelAndAgeSoundPlain(panel, sound); }
+
+#endif
 
 void integrateDistance(PluginState& s, const Frame& f) {
     // km/h times ms over 3600 gives metres, rounded to single precision.
@@ -112,8 +161,26 @@ void flushSoundCues(PluginState& s, Frame& f) {
     flushCue(s.PlayORIGIN1, sound, SOUND_ORIGIN1);
 }
 
-Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
-    resetPanelAndAgeSound(panel, sound);
+namespace {
+
+using ArrayPass = void (*)(int32_t* panel, int32_t* sound);
+
+/// One frame with the array pass `Pass`: the stages in their order. The frame is compiled once
+/// for every CPU and, on x86, once more for CPUs with AVX2, so that the wide pass and the stages
+/// around it are one stretch of code; the arithmetic is the same in both. The state is the
+/// plug-in's own and never shares memory with the host's arrays, which saves the stages reading
+/// it again after every lamp they write.
+template <ArrayPass Pass>
+[[gnu::always_inline]] inline Handles frame(PluginState& __restrict s, const VehicleState& vehicle,
+                                            int32_t* panel, int32_t* sound) {
+    // Under ATC a frame takes two square roots, for the braking curve and the TASC pattern. They
+    // depend only on where the train stood at the end of the last frame, which nothing before
+    // their stages moves, so they are started first and are done while the CPU stores the 512
+    // slots of the array pass.
+    const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
+    const float curve = atcInCharge ? atcCurveAhead(s) : 0.0f;
+    const float pattern = tascPatternAhead(s);
+    Pass(panel, sound);
     Frame f{vehicle.speed,
             vehicle.time,
             satSub(vehicle.time, s.lastTime),
@@ -124,12 +191,12 @@ Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, in
     // Exactly one protection stage, chosen by the system in charge; ATS-SN in charge runs none.
     if (s.trainSystem == SYSTEM_NONE) {
         runNoSystemCheck(s, f);
-    } else if (s.trainSystem == SYSTEM_ATC) {
-        runAtcStage(s, f);
+    } else if (atcInCharge) {
+        runAtcStage(s, f, curve);
     }
     // TASC raises the brake over what protection asked; the ATO then sees both brakes and the
     // TASC pattern of this frame, so it stops powering while either brakes.
-    runTascStage(s, f);
+    runTascStage(s, f, pattern);
     runAtoStage(s, f);
     // After the ATO stage, so that a start sets ATO_ACCELERATE for the ATO stage of the next frame.
     runAtoStartStage(s, f);
@@ -152,5 +219,63 @@ Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, in
     s.lastTime = vehicle.time;
     return f.handles;
 }
+
+}  // namespace
+
+#if defined(__x86_64__) || defined(__i386__)
+
+[[gnu::flatten]] Handles runFrameSse2(PluginState& s, const VehicleState& vehicle, int32_t* panel,
+                                      int32_t* sound) {
+    return frame<resetPanelAndAgeSoundSse2>(s, vehicle, panel, sound);
+}
+
+[[gnu::flatten]] __attribute__((target("avx2"))) Handles runFrameAvx2(PluginState& s,
+                                                                      const VehicleState& vehicle,
+                                                                      int32_t* panel, int32_t* sound) {
+    return frame<resetPanelAndAgeSoundAvx2>(s, vehicle, panel, sound);
+}
+
+namespace {
+
+using FrameCycle = Handles (*)(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+
+Handles firstFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+void firstArrayPass(int32_t* panel, int32_t* sound);
+
+// Which version this CPU runs is settled by the first call, not at load: the library runs no code
+// while the host loads it. Atomic only so that test programs may run plug-in states on several
+// threads; reading it costs a plain load.
+constinit std::atomic<FrameCycle> g_frame{firstFrame};
+constinit std::atomic<ArrayPass> g_arrayPass{firstArrayPass};
+
+Handles firstFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
+    const FrameCycle cycle = cpuHasAvx2() ? runFrameAvx2 : runFrameSse2;
+    g_frame.store(cycle, std::memory_order_relaxed);
+    return cycle(s, vehicle, panel, sound);
+}
+
+void firstArrayPass(int32_t* panel, int32_t* sound) {
+    const ArrayPass pass = cpuHasAvx2() ? resetPanelAndAgeSoundAvx2 : resetPanelAndAgeSoundSse2;
+    g_arrayPass.store(pass, std::memory_order_relaxed);
+    pass(panel, sound);
+}
+
+}  // namespace
+
+void resetPanelAndAgeSound(int32_t* panel, int32_t* sound) {
+    g_arrayPass.load(std::memory_order_relaxed)(panel, sound);
+}
+
+Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
+    return g_frame.load(std::memory_order_relaxed)(s, vehicle, panel, sound);
+}
+
+#else
+
+Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
+    return frame<resetPanelAndAgeSoundPlain>(s, vehicle, panel, sound);
+}
+
+#endif
 
 }  // namespace railcab

@@ -19,13 +19,28 @@ struct Frame {
     int32_t* sound;   ///< 256 sound slots, aged at the start of the frame
 };
 
+/// Whether a flashing lamp is lit at simulation time `time`: 600 ms on, 600 ms off.
+inline bool blinkLit(int32_t time) { return time % 1200 < 600; }
+
 /// One frame. `panel` and `sound` must each point at 256 slots; `sound` holds what the host
-/// kept from the previous frame.
+/// kept from the previous frame. Runs the widest of the versions below that this CPU has.
 Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 
 /// Clears the panel and ages the sound commands: a continuous sound (0) is silenced unless a
-/// stage writes it again this frame, and everything else is left as it is playing (2).
+/// stage writes it again this frame, and everything else is left as it is playing (2). Runs the
+/// widest of the versions below that this CPU has.
 void resetPanelAndAgeSound(int32_t* panel, int32_t* sound);
+
+#if defined(__x86_64__) || defined(__i386__)
+/// The frame and its array pass as compiled for every CPU the plug-in runs on (SSE2), and for
+/// CPUs with AVX2, where only `cpuHasAvx2()`. Every output is the same bit for bit.
+Handles runFrameSse2(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+Handles runFrameAvx2(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+void resetPanelAndAgeSoundSse2(int32_t* panel, int32_t* sound);
+void resetPanelAndAgeSoundAvx2(int32_t* panel, int32_t* sound);
+/// Whether this CPU, and the operating system, can run AVX2 code.
+bool cpuHasAvx2();
+#endif
 
 /// Counts the stopping-point and section distances down by the distance run this frame.
 void integrateDistance(PluginState& s, const Frame& f);

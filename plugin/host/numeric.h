@@ -29,10 +29,14 @@ constexpr int32_t satSub(int32_t a, int32_t b) {
 /// the most restrictive for the train at that place (the highest brake demand, no power).
 inline int32_t floorToInt32(double x, int32_t whenNaN) {
     if (std::isnan(x)) return whenNaN;
-    const double f = std::floor(x);
-    if (f >= 2147483647.0) return kInt32Max;
-    if (f <= -2147483648.0) return kInt32Min;
-    return static_cast<int32_t>(f);
+    // floor(x) reaches 2^31 - 1 exactly when x does, and -2^31 exactly when x is below -2^31 + 1.
+    if (x >= 2147483647.0) return kInt32Max;
+    if (x < -2147483647.0) return kInt32Min;
+    // Within the range the conversion cuts the fraction off towards 0, which below 0 is one more
+    // than the floor: std::floor's value without the library call compilers make of it on CPUs
+    // without a rounding instruction.
+    const int32_t t = static_cast<int32_t>(x);
+    return static_cast<double>(t) > x ? t - 1 : t;
 }
 
 }  // namespace railcab

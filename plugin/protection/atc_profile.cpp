@@ -61,7 +61,9 @@ void UpdateAtcSpeeds(PluginState& s) {
     }
 }
 
-void UpdateAtcCurrentSpeed(PluginState& s) {
+void UpdateAtcCurrentSpeed(PluginState& s) { s.atcCurrentSpeed = atcBrakingCurve(s); }
+
+float atcBrakingCurve(const PluginState& s) {
     const float start = s.atcPreviousSpeed;
     const float end = s.atcNextSpeed;
     float v = end;
@@ -79,7 +81,7 @@ void UpdateAtcCurrentSpeed(PluginState& s) {
     }
     if (v > start) v = start;
     if (v < 0.0f) v = 0.0f;
-    s.atcCurrentSpeed = v;
+    return v;
 }
 
 }  // namespace railcab

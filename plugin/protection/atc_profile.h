@@ -50,4 +50,7 @@ void UpdateAtcSpeeds(PluginState& s);
 /// The braking-curve speed at the train's place in the section.
 void UpdateAtcCurrentSpeed(PluginState& s);
 
+/// The braking-curve speed at the train's place in the section, as UpdateAtcCurrentSpeed sets it.
+float atcBrakingCurve(const PluginState& s);
+
 }  // namespace railcab

@@ -49,14 +49,18 @@ int32_t atcBrakeNotch(const PluginState& s, float speed) {
 
 }  // namespace
 
-void runAtcStage(PluginState& s, Frame& f) {
+float atcCurveAhead(const PluginState& s) { return s.atcPreviousSpeed < 0.0f ? 0.0f : atcBrakingCurve(s); }
+
+void runAtcStage(PluginState& s, Frame& f) { runAtcStage(s, f, atcCurveAhead(s)); }
+
+void runAtcStage(PluginState& s, Frame& f, float curve) {
     if (s.atcPreviousSpeed < 0.0f) {
         // No start speed given: the train may not move at all.
         f.handles.brake = s.trainEmergencyNotch;
         f.panel[PANEL_LAMP_ATC_EMG] = 1;
         s.atcCurrentSpeed = 0.0f;
     } else {
-        UpdateAtcCurrentSpeed(s);
+        s.atcCurrentSpeed = curve;
         if (s.atcCurrentSpeed == 0.0f && f.speed < 0.0f) {
             // Rolling back where no speed is allowed: hold with full service brake.
             f.handles.brake = std::max(f.handles.brake, s.trainServiceNotch);

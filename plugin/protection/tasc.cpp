@@ -35,12 +35,18 @@ inline void raiseBrake(Handles& h, int32_t notch) {
 
 }  // namespace
 
-void runTascStage(PluginState& s, Frame& f) {
+float tascPatternAhead(const PluginState& s) {
+    return s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE ? GetTascSpeed(s) : 0.0f;
+}
+
+void runTascStage(PluginState& s, Frame& f) { runTascStage(s, f, tascPatternAhead(s)); }
+
+void runTascStage(PluginState& s, Frame& f, float pattern) {
     const float speed = f.speed;
     const int32_t enabled = s.tascEnabled != 0 ? 1 : 0;
     f.panel[PANEL_LAMP_TASC_POWER] = enabled;
     if (s.tascState == TASC_PATTERN) {
-        s.tascSpeed = GetTascSpeed(s);
+        s.tascSpeed = pattern;
         if (atOrAboveThreshold(speed, s.tascSpeed)) {
             s.tascState = TASC_BRAKE;
             if (s.atoState != ATO_DISABLED) s.playCLICKONCE = 1;
@@ -62,7 +68,7 @@ void runTascStage(PluginState& s, Frame& f) {
             }
             s.tascSpeed = 0.0f;
         } else {
-            s.tascSpeed = GetTascSpeed(s);
+            s.tascSpeed = pattern;
             if (belowThreshold(speed, s.tascSpeed)) {
                 s.tascState = TASC_PATTERN;
             } else if (enabled != 0) {

@@ -10,4 +10,12 @@ float GetTascSpeed(const PluginState& s);
 
 void runTascStage(PluginState& s, Frame& f);
 
+/// The pattern speed this frame's TASC stage follows (GetTascSpeed), where the stage needs one: a
+/// frame works it out before its array pass, so that the square root is done by the time the
+/// stage runs. 0 while TASC follows no pattern.
+float tascPatternAhead(const PluginState& s);
+
+/// The TASC stage with the pattern speed `tascPatternAhead` gave at the start of the frame.
+void runTascStage(PluginState& s, Frame& f, float pattern);
+
 }  // namespace railcab

@@ -214,21 +214,46 @@ TEST(Keys, OriginSetUpOnlyAtTheOriginWithoutADestination) {
     }
 }
 
+struct CabPosition {
+    int32_t master;
+    int32_t cab;
+};
+
+// Every way the cab can stand while ATS-SN is in charge: the selector rows that act for no system
+// in charge must not mistake ATS-SN for it.
+constexpr CabPosition kAtsSnCabPositions[] = {
+    {MASTERSWITCH_IN, CAB_ON},
+    {MASTERSWITCH_IN, CAB_OFF},
+    {MASTERSWITCH_OUT, CAB_OFF},
+};
+
 TEST(Keys, ModeSelectorUnderAtsSnLeavesTheSystemAlone) {
+    for (const CabPosition& c : kAtsSnCabPositions) {
+        for (const int32_t key : {KEY_MODE_UP, KEY_MODE_DOWN}) {
+            PluginState s;
+            s.trainSystem = SYSTEM_ATS_SN;
+            s.atcState = ATC_NORMAL;
+            s.MASTERSWITCHState = c.master;
+            s.CABState = c.cab;
+            keyDown(s, key);
+            const std::string where = "key " + std::to_string(key) + ", master " + std::to_string(c.master) +
+                                      ", cab " + std::to_string(c.cab);
+            EXPECT_EQ(s.trainSystem, SYSTEM_ATS_SN) << where;
+            EXPECT_EQ(s.atcState, ATC_NORMAL) << where;
+            EXPECT_EQ(s.atoState, ATO_DISABLED) << where;
+            EXPECT_EQ(s.CABState, c.cab) << where;
+            EXPECT_EQ(s.MASTERSWITCHState, c.master) << where;
+            EXPECT_EQ(cuesOf(s), Cues{}) << where << ": " << describe(cuesOf(s));
+        }
+    }
+}
+
+TEST(Keys, ModeSelectorDownUnderAtsSnStillDisengagesTheAto) {
     PluginState s;
     s.trainSystem = SYSTEM_ATS_SN;
     s.atcState = ATC_NORMAL;
     s.MASTERSWITCHState = MASTERSWITCH_IN;
     s.CABState = CAB_ON;
-    for (const int32_t key : {KEY_MODE_UP, KEY_MODE_DOWN}) {
-        keyDown(s, key);
-        EXPECT_EQ(s.trainSystem, SYSTEM_ATS_SN) << "key " << key;
-        EXPECT_EQ(s.atcState, ATC_NORMAL) << "key " << key;
-        EXPECT_EQ(s.atoState, ATO_DISABLED) << "key " << key;
-        EXPECT_EQ(s.CABState, CAB_ON) << "key " << key;
-    }
-    EXPECT_EQ(cuesOf(s), Cues{});
-    // An engaged ATO is still disengaged by the selector down.
     s.atoState = ATO_CRUISE;
     s.ATOREADYState = ATOSTART_2;
     keyDown(s, KEY_MODE_DOWN);

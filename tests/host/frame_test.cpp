@@ -4,14 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "cab/doors.h"
+#include "cab/keys.h"
 #include "host/constants.h"
+#include "host/handle_intake.h"
 #include "host/state.h"
+#include "protection/atc_profile.h"
+#include "protection/modes.h"
 #include "support/train.h"
+#include "trackside/beacon.h"
 
 namespace railcab {
 namespace {
@@ -60,18 +70,28 @@ TEST(FrameCycle, AgesContinuousSoundsToSilenceAndEverythingElseToUnchanged) {
         {std::numeric_limits<int32_t>::min(), SOUND_CMD_UNCHANGED},
     };
     constexpr int kCount = static_cast<int>(std::size(kCases));
-    // Every value in every slot position, so each lane of a vectorised pass sees each value.
-    for (int shift = 0; shift < kCount; ++shift) {
-        std::array<int32_t, kSlotCount> panel{};
-        std::array<int32_t, kSlotCount> sound{};
-        panel.fill(3);
-        for (int i = 0; i < kSlotCount; ++i)
-            sound[static_cast<size_t>(i)] = kCases[(i + shift) % kCount].before;
-        resetPanelAndAgeSound(panel.data(), sound.data());
-        for (int i = 0; i < kSlotCount; ++i) {
-            const Case& c = kCases[(i + shift) % kCount];
-            ASSERT_EQ(sound[static_cast<size_t>(i)], c.after) << "slot " << i << " held " << c.before;
-            ASSERT_EQ(panel[static_cast<size_t>(i)], 0) << "slot " << i;
+    // Every version of the pass this CPU can run.
+    std::vector<std::pair<const char*, void (*)(int32_t*, int32_t*)>> passes{
+        {"chosen", resetPanelAndAgeSound}};
+#if defined(__x86_64__) || defined(__i386__)
+    passes.emplace_back("SSE2", resetPanelAndAgeSoundSse2);
+    if (cpuHasAvx2()) passes.emplace_back("AVX2", resetPanelAndAgeSoundAvx2);
+#endif
+    for (const auto& [name, pass] : passes) {
+        // Every value in every slot position, so each lane of a vectorised pass sees each value.
+        for (int shift = 0; shift < kCount; ++shift) {
+            std::array<int32_t, kSlotCount> panel{};
+            std::array<int32_t, kSlotCount> sound{};
+            panel.fill(3);
+            for (int i = 0; i < kSlotCount; ++i)
+                sound[static_cast<size_t>(i)] = kCases[(i + shift) % kCount].before;
+            pass(panel.data(), sound.data());
+            for (int i = 0; i < kSlotCount; ++i) {
+                const Case& c = kCases[(i + shift) % kCount];
+                ASSERT_EQ(sound[static_cast<size_t>(i)], c.after)
+                    << name << " pass, slot " << i << " held " << c.before;
+                ASSERT_EQ(panel[static_cast<size_t>(i)], 0) << name << " pass, slot " << i;
+            }
         }
     }
 }
@@ -296,6 +316,113 @@ TEST(FrameCycle, ACueSetBetweenFramesSoundsInTheNextFrameOnly) {
     t.frame();
     EXPECT_EQ(t.sound[SOUND_JOLT], SOUND_CMD_UNCHANGED);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+
+/// One host driving two plug-in states through the same calls, one frame with each version of the
+/// frame, each with its own arrays.
+struct TwoVersions {
+    test::StatePair states;
+    std::array<int32_t, kSlotCount> panel[2]{};
+    std::array<int32_t, kSlotCount> sound[2]{};
+    int32_t time = 0;
+    int frames = 0;
+
+    template <typename Event>
+    void event(Event e) {
+        e(states.changed);
+        e(states.untouched);
+    }
+    void frame(float speed, int32_t dt = 20) {
+        // The host's clock as an unsigned counter: it wraps past the int32 limit.
+        time = static_cast<int32_t>(static_cast<uint32_t>(time) + static_cast<uint32_t>(dt));
+        VehicleState v{};
+        v.speed = speed;
+        v.time = time;
+        const Handles a = runFrameSse2(states.changed, v, panel[0].data(), sound[0].data());
+        const Handles b = runFrameAvx2(states.untouched, v, panel[1].data(), sound[1].data());
+        ++frames;
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "handles, frame " << frames;
+        ASSERT_EQ(panel[0], panel[1]) << "panel, frame " << frames;
+        ASSERT_EQ(sound[0], sound[1]) << "sound, frame " << frames;
+        ASSERT_TRUE(states.same()) << "state, frame " << frames;
+    }
+    void key(int32_t k) {
+        event([k](PluginState& s) { keyDown(s, k); });
+        frame(0.0f);
+        event([k](PluginState& s) { keyUp(s, k); });
+    }
+};
+
+TEST(FrameCycle, BothCpuVersionsGiveTheSameOutputsBitForBit) {
+    if (!cpuHasAvx2()) GTEST_SKIP() << "this CPU runs only the version for every CPU";
+    TwoVersions t;
+    const auto beacon = [&t](int32_t type, int32_t data) {
+        t.event([=](PluginState& s) { setBeaconData(s, BeaconData{type, 0, 0.0f, data}); });
+    };
+    // A train from its origin: cab on, ATC, the controller out, announcements and a countdown.
+    t.event([](PluginState& s) { setVehicleSpec(s, VehicleSpec{8, 5, 2, 4, 8}); });
+    t.event([](PluginState& s) { initialize(s, 1); });
+    t.frame(0.0f);
+    t.key(KEY_MASTER_SWITCH);
+    t.key(KEY_MODE_UP);
+    t.key(KEY_MODE_UP);
+    t.event([](PluginState& s) { setReverser(s, 1); });
+    t.event([](PluginState& s) { setBrake(s, 8); });
+    t.key(KEY_CONTROLLER);
+    t.key(KEY_AC_SWITCH);
+    beacon(BEACON_ATC_SECTION, 600806040);
+    t.event([](PluginState& s) { setSignal(s, 107); });
+    beacon(BEACON_ORIGIN_COUNTDOWN, 1);
+    beacon(BEACON_ANNOUNCEMENT, 112000);
+    beacon(BEACON_ANNOUNCEMENT, 308000);
+    t.event([](PluginState& s) { doorOpen(s); });
+    for (int i = 0; i < 150; ++i)
+        t.frame(0.0f);
+    t.event([](PluginState& s) { doorClose(s); });
+    // By hand: the controller out again, powering away, over the curve into the ATC brake, a
+    // stopping point with TASC.
+    t.key(KEY_CONTROLLER);
+    t.event([](PluginState& s) { setBrake(s, 0); });
+    t.event([](PluginState& s) { setPower(s, 4); });
+    beacon(BEACON_STOPPING_POINT, 400);
+    for (int i = 0; i < 600; ++i)
+        t.frame(static_cast<float>(i) * 0.15f);
+    t.event([](PluginState& s) { setPower(s, 0); });
+    t.event([](PluginState& s) { setBrake(s, 5); });
+    for (int i = 0; i < 400; ++i)
+        t.frame(std::max(0.0f, 90.0f - static_cast<float>(i) * 0.3f));
+    // The ATO: the two-button start, driving under the TASC pattern to a stand and an overrun.
+    t.event([](PluginState& s) { setBrake(s, 8); });
+    t.key(KEY_MODE_UP);
+    t.event([](PluginState& s) { keyDown(s, KEY_ATO_START_1); });
+    t.event([](PluginState& s) { keyDown(s, KEY_ATO_START_2); });
+    for (int i = 0; i < 150; ++i)
+        t.frame(0.0f);
+    t.event([](PluginState& s) { keyUp(s, KEY_ATO_START_1); });
+    t.event([](PluginState& s) { keyUp(s, KEY_ATO_START_2); });
+    t.event([](PluginState& s) { setBrake(s, 0); });
+    beacon(BEACON_ATC_SECTION, 900707050);
+    beacon(BEACON_STOPPING_POINT, 300);
+    for (int i = 0; i < 1500; ++i)
+        t.frame(40.0f + 20.0f * static_cast<float>(std::sin(i * 0.01)) - static_cast<float>(i) * 0.03f);
+    t.event([](PluginState& s) { setSignal(s, 103); });
+    for (int i = 0; i < 200; ++i)
+        t.frame(static_cast<float>(i % 40) * 0.1f - 0.5f);
+    // What no route gives: speeds the host could not have, the clock running back and leaping.
+    for (const float speed : {kNaN, kInf, -kInf, -30.0f, 1e30f, -0.0f})
+        t.frame(speed);
+    t.frame(10.0f, -5000);
+    t.frame(10.0f, std::numeric_limits<int32_t>::max());
+    t.frame(10.0f, 0);
+    t.key(KEY_MODE_DOWN);
+    t.key(KEY_MODE_DOWN);
+    for (int i = 0; i < 100; ++i)
+        t.frame(20.0f);
+    EXPECT_GT(t.frames, 3000);
+}
+
+#endif
 
 }  // namespace
 }  // namespace railcab

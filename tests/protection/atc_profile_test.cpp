@@ -150,6 +150,35 @@ TEST(AtcProfile, BrakingCurveKeepsItsPrecisionBitForBit) {
     }
 }
 
+struct TaperCase {
+    float remaining;
+    float expected;  ///< 55 * sqrt(remaining / 1000)
+};
+
+// The last metre of a section ending at a stand, where the curve is below 1 km/h.
+constexpr TaperCase kTaperCases[] = {
+    {0.3f, 0.95263f},
+    {0.1f, 0.55f},
+    {0.01f, 0.17393f},
+    {0.0001f, 0.017393f},
+};
+
+TEST(AtcProfile, BrakingCurveTapersBelow1KmhToTheStandAtTheSectionEnd) {
+    // 55 -> 0 over 1000 m: the curve keeps falling smoothly to the stopping point instead of
+    // dropping to 0 early, which would brake a train still creeping up to it.
+    for (const TaperCase& c : kTaperCases) {
+        PluginState s;
+        s.atcPreviousSpeed = 55.0f;
+        s.atcNextSpeed = 0.0f;
+        s.atcTotalSectionLength = 1000.0f;
+        s.atcRemainingSectionLength = c.remaining;
+        UpdateAtcCurrentSpeed(s);
+        EXPECT_NEAR(s.atcCurrentSpeed, c.expected, c.expected * 1e-4f) << "remaining " << c.remaining;
+        EXPECT_EQ(s.atcCurrentSpeed, referenceCurve(55.0f, 0.0f, 1000.0f, c.remaining))
+            << "remaining " << c.remaining;
+    }
+}
+
 TEST(AtcProfile, CurveOverABackwardSectionNeverTurnsNaN) {
     // A negative section length with the start above the end speed has no real curve once the
     // remaining length is positive. The curve is held at 0, so the supervision brakes instead of

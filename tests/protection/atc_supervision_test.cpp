@@ -219,6 +219,44 @@ TEST(AtcSupervision, RecomputesTheCurveEveryFrame) {
     EXPECT_EQ(s.atcState, ATC_NORMAL);
 }
 
+struct CreepSectionCase {
+    float end;
+    float remaining;
+    float curve;
+    int32_t lampP;
+    int32_t lampAdvance;
+};
+
+// A section the route starts at 1 km/h, 1000 m long: towards a stand the curve falls from 1 km/h
+// (sqrt of the share of the section left); with no end speed it stays at 1 and shows the P lamp.
+constexpr CreepSectionCase kCreepSectionCases[] = {
+    {0.0f, 250.0f, 0.5f, 0, 1},
+    {0.0f, 640.0f, 0.8f, 0, 1},
+    {-1.0f, 250.0f, 1.0f, 1, 0},
+};
+
+TEST(AtcSupervision, SectionStartingAt1KmhHasItsOwnCurveAndLamps) {
+    for (const CreepSectionCase& c : kCreepSectionCases) {
+        PluginState s = atcTrain(1.0f);
+        s.atcTotalSectionLength = 1000.0f;
+        s.atcRemainingSectionLength = c.remaining;
+        // The train already held to 1 km/h under a clear signal when the route beacon arrives.
+        s.atcSignalPreviousSpeed = s.atcSignalNextSpeed = s.atcSignalAdvanceSpeed = 99.0f;
+        UpdateAtcRouteSpeed(s, 1.0f, c.end, c.end);
+        ASSERT_EQ(s.atcPreviousSpeed, 1.0f);
+        // 5.4 km/h is within the 5 km/h margin of every one of these curves.
+        StageFrame fr(5.4f);
+        runAtcStage(s, fr.f);
+        const std::string where =
+            "end " + std::to_string(c.end) + ", remaining " + std::to_string(c.remaining);
+        EXPECT_NEAR(s.atcCurrentSpeed, c.curve, 1e-5f) << where;
+        EXPECT_EQ(fr.f.handles.brake, 0) << where;
+        EXPECT_EQ(s.atcState, ATC_NORMAL) << where;
+        EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_P], c.lampP) << where;
+        EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_ADVANCE], c.lampAdvance) << where;
+    }
+}
+
 struct DisplayCase {
     float advance;
     int32_t shown;

@@ -111,6 +111,38 @@ TEST(AtoStart, TimerRunsOutOnThe26thFrameOf100Ms) {
     EXPECT_EQ(s.ATOREADYState, ATOSTART_2);
 }
 
+struct ExactEndCase {
+    int32_t dt;
+    int32_t timer;  ///< what is left of the start timer when the buttons are pressed
+    int frames;     ///< the frame on which the start completes
+};
+
+// The timer loses one frame interval before its test and one after; reaching exactly 0 at the
+// test already ends the start.
+constexpr ExactEndCase kExactEndCases[] = {
+    {200, 5000, 13}, {1000, 5000, 3},
+    {5000, 5000, 1}, {100, 100, 1},  // a start resumed with one frame's interval left
+    {1, 2, 2},                       // 1 ms left at the test is not yet the end
+};
+
+TEST(AtoStart, TimerEndsOnTheFrameItReachesZero) {
+    for (const ExactEndCase& c : kExactEndCases) {
+        PluginState s = readyToStart();
+        s.ATOSTARTERTIMER = c.timer;
+        pressBothButtons(s);
+        for (int frame = 1; frame < c.frames; ++frame) {
+            StageFrame fr(0.0f, c.dt);
+            runAtoStartStage(s, fr.f);
+            ASSERT_EQ(s.ATOREADYState, ATOSTART_3) << "dt " << c.dt << ", frame " << frame;
+        }
+        StageFrame last(0.0f, c.dt);
+        runAtoStartStage(s, last.f);
+        EXPECT_EQ(s.ATOREADYState, ATOSTART_4) << "dt " << c.dt << ", timer " << c.timer;
+        EXPECT_EQ(s.ATOSTARTERTIMER, 5000 - c.dt) << "dt " << c.dt << ", timer " << c.timer;
+        EXPECT_EQ(s.PlayCLICK3, 1) << "dt " << c.dt << ", timer " << c.timer;
+    }
+}
+
 TEST(AtoStart, AbandonedStartResumesFromTheTimeLeft) {
     PluginState s = readyToStart();
     pressBothButtons(s);

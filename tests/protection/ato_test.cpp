@@ -97,6 +97,10 @@ constexpr TargetCase kTargetCases[] = {
     {1, 30.0f, 40.0f, TASC_NORMAL, 0.0f, 0.0f, 16},     // advance 30
     {0, 40.0f, 40.0f, TASC_PATTERN, 10.5f, 50.0f, 5},   // 1 km/h under the pattern, 9.5
     {0, 40.0f, 40.0f, TASC_PATTERN, 60.0f, 50.0f, 21},  // a pattern above the curve does not raise it
+    // A line speed just above the pattern still gives way to it: 1 km/h under the pattern, 9.5.
+    {0, 11.0f, 11.0f, TASC_PATTERN, 10.5f, 50.0f, 5},
+    {0, 10.6f, 10.6f, TASC_PATTERN, 10.5f, 50.0f, 5},
+    {0, 10.0f, 10.0f, TASC_PATTERN, 10.5f, 50.0f, 5},
     {0, 40.0f, 40.0f, TASC_IGNORE, 10.5f, 5.0f, 21},
 };
 
@@ -218,8 +222,16 @@ struct CapCase {
 };
 
 constexpr CapCase kCapCases[] = {
-    {1.0f, -10.0f, 1, true}, {2.0f, -10.0f, 2, true}, {3.0f, -10.0f, 3, true},
-    {3.0f, 0.0f, 2, false},  {0.5f, 0.0f, 1, false},  {3.5f, -10.0f, 7, false},
+    {1.0f, -10.0f, 1, true},
+    {2.0f, -10.0f, 2, true},
+    {3.0f, -10.0f, 3, true},
+    {3.0f, 0.0f, 2, false},
+    {0.5f, 0.0f, 1, false},
+    {3.5f, -10.0f, 7, false},
+    // Rolling back slowly against a target of 3: a wanted 3 stands, a wanted 4 is cut to 3.
+    {3.0f, -1.0f, 3, false},
+    {3.0f, -2.99f, 3, false},
+    {3.0f, -3.0f, 3, true},
 };
 
 TEST(Ato, LowTargetsCapTheWantedNotch) {
