@@ -105,15 +105,24 @@ void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& er
 
 void requireSubcommand(CLI::App& app, const std::string& context, const std::string& what,
                        std::ostream& err) {
-    auto word = std::make_shared<std::string>();
-    app.add_option("word", *word)->group("");
-    app.callback([&app, &err, word, context, what] {
+    // Every word that is not a subcommand, so that the first is named even when more follow it.
+    auto words = std::make_shared<std::vector<std::string>>();
+    app.add_option("word", *words)->group("");
+    app.callback([&app, &err, words, context, what] {
         if (!app.get_subcommands().empty()) return;
         std::string names;
         for (const CLI::App* sub : app.get_subcommands({}))
             names += (names.empty() ? "" : ", ") + sub->get_name();
-        if (word->empty()) fail(err, context, "name a " + what + ": " + names);
-        fail(err, context, "no " + what + " \"" + *word + "\"; the " + what + "s are " + names);
+        if (!words->empty()) {
+            fail(err, context, "no " + what + " \"" + words->front() + "\"; the " + what + "s are " + names);
+        }
+        // An option where a subcommand belongs (allowed as an extra only so that it is named here).
+        const std::vector<std::string> extras = app.remaining();
+        if (!extras.empty()) {
+            fail(err, context,
+                 "no " + what + " takes \"" + extras.front() + "\" before it; name a " + what + ": " + names);
+        }
+        fail(err, context, "name a " + what + ": " + names);
     });
 }
 

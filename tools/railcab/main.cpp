@@ -129,6 +129,10 @@ int main(int argc, char** argv) {
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
     railcab::commands::requireSubcommand(app, "railcab", "command", std::cerr);
+    // Words after a misspelt command (`railcab simm x.toml --out o`) are the command's, not errors
+    // of their own: the misspelt command is what is named. Each command still turns down options
+    // it does not take.
+    app.allow_extras();
     // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
     std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
     std::vector<char*> utf8Argv;

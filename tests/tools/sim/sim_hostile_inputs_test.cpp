@@ -93,7 +93,8 @@ std::vector<Case> cases(const Scratch& scratch) {
         {"standard output on a full disk", "", "railcab sim good.toml --out o > /dev/full", 2,
          "railcab: cannot write standard output: the write failed"},
         {"a plug-in that is not a library", "", "railcab sim good.toml --out o --plugin notlib.so", 2,
-         "railcab sim: cannot load notlib.so: it is neither a Linux shared library (ELF) nor a Windows DLL (PE)"},
+         "railcab sim: cannot load notlib.so: it is neither a Linux shared library (ELF) nor a Windows DLL "
+         "(PE)"},
         {"a plug-in that is not there", "", "railcab sim good.toml --out o --plugin nothere.so", 2,
          "railcab sim: cannot load nothere.so"},
         {"a train with one service notch runs, with a note",
