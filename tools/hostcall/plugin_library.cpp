@@ -144,7 +144,11 @@ void* openPrivateCopy(const std::string& path, const fs::path& file, std::string
         std::ofstream dst(copy, std::ios::binary | std::ios::trunc);
         if (src.peek() != std::ifstream::traits_type::eof()) dst << src.rdbuf();
         dst.close();
-        if (!dst) {
+        // A copy cut short (a full disk stops the stream without a word) would crash the loader
+        // when it maps the missing part: the copy must be as long as the file.
+        std::error_code sizeError;
+        const auto want = fs::file_size(file, sizeError);
+        if (!dst || sizeError || fs::file_size(copy, sizeError) != want || sizeError) {
             unlink(copy.c_str());
             error = "cannot load " + path + ": cannot make a private copy of it in " +
                     copy.substr(0, copy.rfind('/')) + " (is the disk full?)";
