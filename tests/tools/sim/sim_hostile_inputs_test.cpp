@@ -86,10 +86,16 @@ std::vector<Case> cases(const Scratch& scratch) {
          "railcab sim: cannot write /dev/full: it is not a plain file (a device, a pipe or a socket)"},
         {"a recording to a folder", "", "railcab sim good.toml --out o --record folder", 2,
          "railcab sim: cannot write folder: it is a directory"},
+        // A disk with room for the plug-in's private copy and little more (ulimit -f counts 512-byte
+        // blocks), and one without room even for that.
         {"the outputs and the recording on a full disk", "",
-         "trap '' XFSZ; ulimit -f 400; railcab sim " + std::string(RAILCAB_SOURCE_DIR) +
+         "trap '' XFSZ; ulimit -f " + std::to_string(std::filesystem::file_size(RAILCAB_PLUGIN) / 512 + 64) +
+             "; railcab sim " + std::string(RAILCAB_SOURCE_DIR) +
              "/examples/ato_two_stations.toml --out o --record r.seq",
          2, "railcab sim: cannot write "},
+        {"the plug-in's private copy on a full disk", "",
+         "trap '' XFSZ; ulimit -f 1; railcab sim good.toml --out o --record r.seq", 2,
+         "cannot make a private copy of it in"},
         {"standard output on a full disk", "", "railcab sim good.toml --out o > /dev/full", 2,
          "railcab: cannot write standard output: the write failed"},
         {"a plug-in that is not a library", "", "railcab sim good.toml --out o --plugin notlib.so", 2,
