@@ -34,7 +34,9 @@ namespace {
 constexpr const char* kPluginHelp =
     "the plug-in library to load (default: the railcab.dll beside railcab.exe)";
 #else
-constexpr const char* kPluginHelp = "the plug-in library to load (default: the built librailcab.so)";
+constexpr const char* kPluginHelp =
+    "the plug-in library to load (default: the librailcab.so beside railcab or in ../lib, else the one built "
+    "with it)";
 #endif
 
 /// A whole number of milliseconds in [1, 1000], said in words when it is not one.
@@ -119,10 +121,13 @@ int endedEarly(CLI::App& app, const CLI::ParseError& e) {
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
-    // The same bytes on every platform (replay, reference, beacon): no CR before each newline.
+    // The same bytes on every platform (replay, reference, beacon, the diagnostics): no CR before
+    // each newline.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    // Named, so that the usage lines say `railcab`, not the path the program was started by.
+    CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     addSimCommand(app);
     addReplayCommand(app);

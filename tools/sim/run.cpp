@@ -161,6 +161,10 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
     hostcall::PluginLibrary plugin(pluginPath);
     if (!plugin.ok()) {
         err << "railcab sim: " << plugin.error() << "\n";
+        if (command.plugin.empty()) {
+            err << "railcab sim: note: without --plugin the plug-in beside the program is loaded: "
+                   "put it there, or name one with --plugin\n";
+        }
         return kSimBadPlugin;
     }
     if (!makeOutputFolder(dir, err)) return kSimCannotWrite;
