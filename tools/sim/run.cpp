@@ -10,6 +10,7 @@
 
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
 #include "output/output_set.h"
 #include "sim/outputs.h"
 #include "sim/pictures.h"
@@ -101,6 +102,10 @@ bool outputsApart(const SimCommand& command, const std::string& pluginPath, cons
 
 /// The folder for the outputs, made if need be; false, with the fault on `err`, when it cannot be.
 bool makeOutputFolder(const fs::path& dir, std::ostream& err) {
+    if (const std::string why = output::refusedName(dir); !why.empty()) {
+        err << "railcab sim: cannot create " << output::shownPath(dir) << ": " << why << "\n";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {

@@ -16,11 +16,11 @@ struct SimCommand {
     std::string svg;     ///< ... and as an SVG picture
 };
 
-/// Exit statuses of the command.
+/// Exit statuses of the command: every way it cannot run is 2.
 inline constexpr int kSimOk = 0;
-inline constexpr int kSimBadScenario = 1;
+inline constexpr int kSimBadScenario = 2;
 inline constexpr int kSimBadPlugin = 2;
-inline constexpr int kSimCannotWrite = 3;
+inline constexpr int kSimCannotWrite = 2;
 /// An output would overwrite an input of the run or another of its outputs; nothing was run.
 inline constexpr int kSimOutputClash = 2;
 
