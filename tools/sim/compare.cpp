@@ -1,13 +1,13 @@
 // The comparison page: both runs' data as their reports carry it, drawn by the report's own script.
 #include "sim/compare.h"
 
-#include <fstream>
 #include <ostream>
 #include <sstream>
 #include <system_error>
 #include <vector>
 
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
 #include "output/output_set.h"
 #include "sim/outputs.h"
 #include "sim/pictures.h"
@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using hostcall::pathFromUtf8;
-using hostcall::utf8FromPath;
 
 constexpr std::string_view kDataOpen = "<script type=\"application/json\" id=\"run-data\">";
 constexpr std::string_view kDataClose = "</script>";
@@ -33,25 +32,8 @@ fs::path sameFile(const fs::path& p) {
     return c;
 }
 
-std::optional<std::string> readFile(const fs::path& p, std::string& error) {
-    std::error_code ec;
-    if (fs::is_directory(p, ec)) {
-        error = "is a folder";
-        return std::nullopt;
-    }
-    std::ifstream in(p, std::ios::binary);
-    if (!in) {
-        error = "cannot be read (is it there?)";
-        return std::nullopt;
-    }
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) {
-        error = "cannot be read";
-        return std::nullopt;
-    }
-    return s.str();
-}
+/// A report of a long run holds at most some tens of MiB; this is well beyond any.
+constexpr size_t kMaxReportBytes = size_t{1} << 30;
 
 }  // namespace
 
@@ -142,8 +124,9 @@ int runCompareCommand(const CompareCommand& command, std::ostream& out, std::ost
     for (const fs::path& written : outputs) {
         for (const auto& [input, what] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
             if (sameFile(written) == sameFile(*input)) {
-                err << "railcab compare: " << utf8FromPath(written) << " would overwrite the report of run "
-                    << what << "; write the comparison elsewhere (--out, --png, --svg)\n";
+                err << "railcab compare: " << output::shownPath(written)
+                    << " would overwrite the report of run " << what
+                    << "; write the comparison elsewhere (--out, --png, --svg)\n";
                 return kCompareCannotRun;
             }
         }
@@ -152,10 +135,14 @@ int runCompareCommand(const CompareCommand& command, std::ostream& out, std::ost
     const fs::path inputs[2] = {a, b};
     for (int i = 0; i < 2; ++i) {
         std::string error;
-        const auto page = readFile(inputs[i], error);
-        const auto runData = page ? runDataOf(*page, error) : std::nullopt;
+        const auto page = output::readWhole(inputs[i], kMaxReportBytes, "the report", error);
+        if (!page) {
+            err << error << "\n";
+            return kCompareCannotRun;
+        }
+        const auto runData = runDataOf(*page, error);
         if (!runData) {
-            err << utf8FromPath(inputs[i]) << ": " << error << "\n";
+            err << output::shownPath(inputs[i]) << ": " << error << "\n";
             return kCompareCannotRun;
         }
         data[i] = *runData;
@@ -169,7 +156,7 @@ int runCompareCommand(const CompareCommand& command, std::ostream& out, std::ost
         err << "railcab compare: " << error << "\n";
         return kCompareCannotRun;
     }
-    out << "  compare " << utf8FromPath(target) << "\n";
+    out << "  compare " << output::shownPath(target) << "\n";
     if (!writePictures(target, command.png, command.svg, "railcab compare", out, err))
         return kCompareCannotRun;
     if (!reportHasCharts()) {

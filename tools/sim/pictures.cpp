@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
 #include "output/output_set.h"
 
 #if defined(_WIN32)
@@ -342,8 +343,8 @@ std::optional<std::string> drawCharts(const fs::path& page, PictureKind kind, st
     }
     ScratchFolder scratch;
     if (!scratch.ok()) {
-        error =
-            "cannot make a scratch folder for the browser in " + utf8FromPath(scratch.path().parent_path());
+        error = "cannot make a scratch folder for the browser in " +
+                output::shownPath(scratch.path().parent_path());
         return std::nullopt;
     }
     const fs::path dump = scratch.path() / "page.html";
@@ -363,7 +364,7 @@ std::optional<std::string> drawCharts(const fs::path& page, PictureKind kind, st
     std::string runError;
     const int status = runProgram(args, dump, runError);
     if (status != 0) {
-        error = utf8FromPath(browser) + ": " +
+        error = output::shownPath(browser) + ": " +
                 (runError.empty() ? "exited with status " + std::to_string(status) : runError);
         return std::nullopt;
     }
@@ -385,14 +386,14 @@ bool writePictures(const fs::path& page, const std::string& png, const std::stri
         std::string error;
         const auto bytes = drawCharts(page, kind, error);
         if (!bytes) {
-            err << who << ": cannot draw " << *file << ": " << error << "\n";
+            err << who << ": cannot draw " << output::printable(*file) << ": " << error << "\n";
             return false;
         }
         if (!output::writeWhole(pathFromUtf8(*file), *bytes, error)) {
             err << who << ": " << error << "\n";
             return false;
         }
-        out << "  picture " << *file << "\n";
+        out << "  picture " << output::printable(*file) << "\n";
     }
     return true;
 }
