@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    railcab::output::bufferStandardOutput();
     // Named, so that the usage lines say `railcab`, not the path the program was started by.
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.formatter(railcab::commands::helpFormatter());
