@@ -77,6 +77,7 @@ void readRun(TableReader& t, RunSettings& run) {
     if (auto v = t.number("duration", false, 0.001, 86400.0, "s")) run.duration = *v;
     if (auto v = t.boolean("end_at_last_stop")) run.endAtLastStop = *v;
     if (auto v = t.number("end_position", false, -kMaxPosition, kMaxPosition, "m")) run.endPosition = *v;
+    if (auto v = t.number("stand_limit", false, 1.0, 86400.0, "s")) run.standLimit = *v;
     if (run.startTime + run.duration > kMaxClockSeconds) {
         t.faults().at(t.table().source(), "[run] start_time + duration must stay below " +
                                               numberText(kMaxClockSeconds) +
@@ -167,6 +168,13 @@ void readStop(TableReader& t, std::vector<StopPoint>& out) {
     if (auto v = t.number("tolerance", false, 0.0, 100.0, "m")) s.tolerance = *v;
     if (auto v = t.number("dwell", false, 0.0, 3600.0, "s")) s.dwell = *v;
     if (auto v = t.number("arrive", false, 0.0, kMaxClockSeconds, "s")) s.arrive = *v;
+    if (auto v = t.number("arrival_within", false, 0.0, kMaxClockSeconds, "s")) {
+        s.arrivalWithin = *v;
+        if (!t.has("arrive")) {
+            t.faults().at(t.table().get("arrival_within")->source(),
+                          t.name() + " arrival_within needs the stop's arrive (its scheduled arrival, s)");
+        }
+    }
     t.finish();
     if (!name || !at) return;
     s.name = *name;
@@ -351,6 +359,28 @@ void checkStopNames(Faults& faults, const toml::table& root, const std::vector<S
     }
 }
 
+/// [expect]: what the run must come to besides its stops and its end.
+void readExpect(TableReader& t, const std::vector<StopPoint>& stops, Expectations& e) {
+    constexpr int64_t kMaxCount = 1000000;
+    const auto count = [&](const char* key) -> std::optional<int> {
+        if (auto v = t.integer(key, false, 0, kMaxCount)) return static_cast<int>(*v);
+        return std::nullopt;
+    };
+    if (auto v = count("emergency_brakes")) e.emergencyBrakes = *v;
+    e.maxAtcInterventions = count("max_atc_interventions");
+    e.vigilanceAlarms = count("vigilance_alarms");
+    e.atoStartsCompleted = count("ato_starts_completed");
+    e.maxOverCurve = t.number("max_over_curve_kmh", false, 0.0, 400.0, "km/h");
+    e.arrivalWithin = t.number("arrival_within", false, 0.0, kMaxClockSeconds, "s");
+    if (e.arrivalWithin &&
+        std::none_of(stops.begin(), stops.end(), [](const StopPoint& s) { return s.arrive.has_value(); })) {
+        t.faults().at(
+            t.table().get("arrival_within")->source(),
+            "[expect] arrival_within applies to the stops with an arrive time, and no stop has one");
+    }
+    t.finish();
+}
+
 /// Every table of the file, in the order an author reads them: the driver's actions last, since
 /// they name the train's notches and the route's stops.
 void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
@@ -370,6 +400,10 @@ void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
     }
     if (const toml::table* route = subTable(top, "route")) readRoute(faults, *route, s);
     checkStopNames(faults, root, s.stops);
+    if (const toml::table* expect = subTable(top, "expect")) {
+        TableReader t(faults, *expect, "[expect]");
+        readExpect(t, s.stops, s.expect);
+    }
     for (const toml::table* d : tableArray(top, "driver", "driver")) {
         TableReader t(faults, *d, "[[driver]]");
         readAction(t, s.train, s.stops, s.actions);

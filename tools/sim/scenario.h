@@ -46,6 +46,8 @@ struct StopPoint {
     double tolerance = 1.0;        ///< m, either side
     double dwell = 20.0;           ///< s
     std::optional<double> arrive;  ///< scheduled arrival, s of run time
+    /// s either side of `arrive` the arrival must come in; nothing: the [expect] table's, if any
+    std::optional<double> arrivalWithin;
 };
 
 enum class TriggerKind { Time, Position, AfterStop };
@@ -68,14 +70,30 @@ struct DriverAction {
     int line = 0;  ///< where the action stands in the file
 };
 
+/// A stand where no stop is ends the run once it has lasted this long, s, unless [run]
+/// stand_limit says otherwise: nothing more will happen there but the duration running out.
+inline constexpr double kDefaultStandLimit = 120.0;
+
 struct RunSettings {
     int32_t initializeMode = 1;
-    double startPosition = 0.0;         ///< m
-    double startSpeed = 0.0;            ///< km/h
-    double startTime = 0.0;             ///< s; the host clock at the first frame
-    double duration = 600.0;            ///< s; the run ends after this much simulated time at most
-    bool endAtLastStop = true;          ///< end a few seconds after the doors close at the last stop
-    std::optional<double> endPosition;  ///< m; end when the front passes it
+    double startPosition = 0.0;              ///< m
+    double startSpeed = 0.0;                 ///< km/h
+    double startTime = 0.0;                  ///< s; the host clock at the first frame
+    double duration = 600.0;                 ///< s; the run ends after this much simulated time at most
+    bool endAtLastStop = true;               ///< end a few seconds after the doors close at the last stop
+    std::optional<double> endPosition;       ///< m; end when the front passes it
+    double standLimit = kDefaultStandLimit;  ///< s
+};
+
+/// What the run must come to, besides every stop served and the run reaching its end: the
+/// [expect] table. What it leaves out is not checked, save the emergency brakes (none).
+struct Expectations {
+    int emergencyBrakes = 0;
+    std::optional<int> maxAtcInterventions;
+    std::optional<int> vigilanceAlarms;
+    std::optional<int> atoStartsCompleted;
+    std::optional<double> maxOverCurve;   ///< km/h over the supervised braking curve
+    std::optional<double> arrivalWithin;  ///< s, for every stop with an `arrive` that sets none
 };
 
 struct Scenario {
@@ -88,6 +106,7 @@ struct Scenario {
     std::vector<SignalSection> signals;  ///< in position order
     std::vector<StopPoint> stops;        ///< in position order
     std::vector<DriverAction> actions;   ///< in file order
+    Expectations expect;
     std::vector<std::string> notes;  ///< "FILE:LINE:COLUMN: note: ..." for what reads but may not be meant
 };
 

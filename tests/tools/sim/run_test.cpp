@@ -40,6 +40,17 @@ fs::path freshFolder(const std::string& name) {
     return dir;
 }
 
+/// One scenario at 20 ms.
+SimCommand oneRun(const std::string& scenario, const std::string& plugin, const std::string& out,
+                  const std::string& record) {
+    SimCommand c;
+    c.scenarios = {scenario};
+    c.plugin = plugin;
+    c.outDir = out;
+    c.record = record;
+    return c;
+}
+
 TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
     const fs::path dir = freshFolder("clash");
     const std::string scenario = (dir / "mine.toml").string();
@@ -62,7 +73,7 @@ TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
          }) {
         const std::string before = slurp(c.scenario);
         std::stringstream out, err;
-        const SimCommand command{c.scenario, plugin, c.out, 20, c.record};
+        const SimCommand command = oneRun(c.scenario, plugin, c.out, c.record);
         EXPECT_EQ(runSimCommand(command, out, err), 2) << c.says;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_EQ(slurp(c.scenario), before) << c.says;
@@ -105,7 +116,7 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
     const fs::path record = dir / "calls.seq";
     // The old set: the example as it is.
     std::stringstream ignored;
-    const SimCommand shortRun{(dir / "mine.toml").string(), "", out.string(), 20, record.string()};
+    const SimCommand shortRun = oneRun((dir / "mine.toml").string(), "", out.string(), record.string());
     ASSERT_EQ(runSimCommand(shortRun, ignored, ignored), 0);
     const OutputFiles old = outputsIn(out, record);
     ASSERT_FALSE(old.partial);
@@ -115,7 +126,7 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
     text.replace(text.find("duration = 600.0"), 16, "duration = 36000.0");
     text.replace(text.find("end_at_last_stop = true"), 23, "end_at_last_stop = false");
     put(dir / "long.toml", text);
-    const SimCommand longRun{(dir / "long.toml").string(), "", out.string(), 20, record.string()};
+    const SimCommand longRun = oneRun((dir / "long.toml").string(), "", out.string(), record.string());
 
     struct Case {
         const char* when;
