@@ -53,7 +53,10 @@ void writeJunit(const std::vector<JunitCase>& cases, std::ostream& out) {
         out << "    <testcase name=\"" << xmlEscape(c.name) << "\" classname=\"" << xmlEscape(c.className)
             << "\" time=\"" << fixed(c.seconds, 3) << "\">\n";
         if (!c.error.empty()) {
-            out << "      <error type=\"could not run\" message=\"" << xmlEscape(c.error) << "\"/>\n";
+            // An attribute holds one line (a parser folds the others into it); all go in the body.
+            out << "      <error type=\"could not run\" message=\""
+                << xmlEscape(c.error.substr(0, c.error.find('\n'))) << "\">" << xmlEscape(c.error)
+                << "</error>\n";
         }
         for (const Expectation& f : c.failures) {
             const std::string line = f.name + ": " + f.text;
@@ -61,6 +64,7 @@ void writeJunit(const std::vector<JunitCase>& cases, std::ostream& out) {
                 << "\">" << xmlEscape("expectation failed: " + line) << "</failure>\n";
         }
         if (!c.output.empty()) out << "      <system-out>" << xmlEscape(c.output) << "</system-out>\n";
+        if (!c.faults.empty()) out << "      <system-err>" << xmlEscape(c.faults) << "</system-err>\n";
         out << "    </testcase>\n";
     }
     out << "  </testsuite>\n</testsuites>\n";

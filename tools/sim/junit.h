@@ -18,6 +18,7 @@ struct JunitCase {
     std::vector<Expectation> failures;
     std::string error;   ///< why the run could not run; empty if it ran
     std::string output;  ///< what the run printed, for the case's system-out
+    std::string faults;  ///< its notes and warnings, for the case's system-err
 };
 
 /// The whole document: one testsuite "railcab sim" holding every case in the order given.

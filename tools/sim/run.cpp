@@ -384,6 +384,7 @@ bool writeJunitFile(const SimCommand& command, const std::vector<RunSpec>& runs,
             for (const Expectation& e : o.summary->expectations) {
                 if (!e.met) c.failures.push_back(e);
             }
+            c.faults = o.faults;
         } else {
             c.error = o.faults.empty() ? std::string("the run could not run") : o.faults;
         }
