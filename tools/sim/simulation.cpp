@@ -746,8 +746,9 @@ void Simulation::watchStand(const Handles& h) {
 void Simulation::beginStand(int32_t now) {
     Stand st;
     st.position = motion_.position;
-    st.from = runSeconds(now);
     st.atStart = !everMoved_;
+    // A train that has not moved yet has stood since the first frame.
+    st.from = st.atStart ? 0.0 : runSeconds(now);
     if (currentStop_ < result_.stops.size()) {
         st.stop = result_.stops[currentStop_].stop.name;
         st.stopError = motion_.position - result_.stops[currentStop_].stop.at;
