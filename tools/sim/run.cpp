@@ -277,11 +277,14 @@ bool plannedRuns(const SimCommand& command, std::vector<RunSpec>& runs, std::ost
             if (frames.size() > 1) name += "_" + std::to_string(ms) + "ms";
             spec.dir = single && !command.outDir.empty() ? base : base / pathFromUtf8(name);
             for (const RunSpec& other : runs) {
-                if (other.dir == spec.dir) {
+                if (other.dir != spec.dir) continue;
+                if (sameFile(pathFromUtf8(other.scenario)) == sameFile(pathFromUtf8(file))) {
+                    err << "railcab sim: " << file << " is named twice; name each scenario once\n";
+                } else {
                     err << "railcab sim: " << other.scenario << " and " << file << " would both write "
                         << utf8FromPath(spec.dir) << "; give each scenario file its own name\n";
-                    return false;
                 }
+                return false;
             }
             runs.push_back(spec);
         }
