@@ -1,35 +1,53 @@
-# DRAFT, not yet included by the top CMakeLists.txt: the release packages, built by CPack from
-# each tree (`cpack --config build/win32/CPackConfig.cmake`, ...).
-#   railcab-VERSION-win32.zip, railcab-VERSION-win64.zip: railcab.dll and railcab.exe side by side,
-#     with railcab-replay.exe, the docs, the examples, LICENSE, CHANGELOG.md and a README-first text
-#   railcab-VERSION-linux-x86_64.tar.gz: librailcab.so and railcab, the same documents
-# Still to settle before it is included:
-#   - the Linux railcab finds its librailcab.so from its own place (today the build tree's path is
-#     compiled in), e.g. lib/librailcab.so beside bin/, or both in the top folder;
-#   - the README-first text (where the DLL goes in a train's folder, running railcab.exe sim on
-#     the example and opening the report);
-#   - a test that unpacks each archive into an empty folder outside the build tree and runs the
-#     example from there (under wine for the Windows ones).
+# The release packages, built by CPack from a built tree (`cpack --config TREE/CPackConfig.cmake`,
+# or scripts/release.sh for all three):
+#   railcab-VERSION-win32.zip, railcab-VERSION-win64.zip: railcab.dll and railcab.exe side by side
+#     (railcab.exe loads the railcab.dll in its own folder), the docs, the examples, LICENSE,
+#     CHANGELOG.md and README-first.txt on where the DLL goes and how to run the example
+#   railcab-VERSION-linux-x86_64.tar.gz: librailcab.so beside railcab and railcab-replay (which
+#     load the librailcab.so beside them), the same documents
+# Everything sits in one folder named like the archive, so unpacking never scatters files.
+
+if(NOT TARGET railcab-cli)
+  return()
+endif()
 
 if(WIN32)
   if(CMAKE_SIZEOF_VOID_P EQUAL 4)
     set(RAILCAB_PACKAGE_PLATFORM win32)
+    set(RAILCAB_PACKAGE_BITS 32)
+    set(RAILCAB_PACKAGE_HOST "32-bit, as the simulator loads it")
   else()
     set(RAILCAB_PACKAGE_PLATFORM win64)
+    set(RAILCAB_PACKAGE_BITS 64)
+    set(RAILCAB_PACKAGE_HOST "64-bit, for a 64-bit host (the 32-bit simulator needs
+                  the railcab.dll of railcab-${PROJECT_VERSION}-win32.zip)")
   endif()
   set(CPACK_GENERATOR ZIP)
-  # Everything in the top folder of the archive: railcab.exe loads the railcab.dll beside it.
-  install(TARGETS railcab RUNTIME DESTINATION . LIBRARY DESTINATION .)
-  install(TARGETS railcab-cli railcab-replay RUNTIME DESTINATION .)
+  set(readme ${PROJECT_SOURCE_DIR}/cmake/packaging/README-first-windows.txt.in)
+  set(readme_newlines WIN32)  # for Notepad of every Windows
+  # The DLL alone: its import library is for linking against it, which no user does.
+  install(TARGETS railcab RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  install(TARGETS railcab-cli RUNTIME DESTINATION .)
 else()
   set(RAILCAB_PACKAGE_PLATFORM linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR TGZ)
+  set(readme ${PROJECT_SOURCE_DIR}/cmake/packaging/README-first-linux.txt.in)
+  set(readme_newlines UNIX)
   install(TARGETS railcab LIBRARY DESTINATION .)
   install(TARGETS railcab-cli railcab-replay RUNTIME DESTINATION .)
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${PROJECT_SOURCE_DIR}/README.md
-        DESTINATION .)
+# A report without its charts is no release: the chart library is built into railcab, from
+# tools/report/node_modules, which `npm ci` there fills before the build.
+if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tools/report/node_modules/uplot/dist/uPlot.iife.min.js)
+  install(CODE "message(FATAL_ERROR \"this railcab was built without the report's chart library: run \
+`npm ci` in tools/report, then configure and build again before packaging\")")
+endif()
+
+set(RAILCAB_PACKAGE_NAME railcab-${PROJECT_VERSION}-${RAILCAB_PACKAGE_PLATFORM})
+configure_file(${readme} ${PROJECT_BINARY_DIR}/packaging/README-first.txt @ONLY NEWLINE_STYLE ${readme_newlines})
+install(FILES ${PROJECT_BINARY_DIR}/packaging/README-first.txt ${PROJECT_SOURCE_DIR}/LICENSE
+              ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 
@@ -40,8 +58,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "railcab train-control plug-in and its too
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 # The release number alone: RAILCAB_VERSION_TEXT (with git's description) is what the programs
 # print, and is known here only as of the last configure.
-set(CPACK_PACKAGE_FILE_NAME railcab-${PROJECT_VERSION}-${RAILCAB_PACKAGE_PLATFORM})
-# One folder in the archive, named like the archive, so unpacking never scatters files.
+set(CPACK_PACKAGE_FILE_NAME ${RAILCAB_PACKAGE_NAME})
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -2,7 +2,10 @@
 # Every test: the layout of every C++ file against .clang-format, the unit tests (linux), the same
 # under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the 32- and 64-bit Windows
 # DLLs with the Windows test host under wine (win32, win64), the cross-build comparison of every
-# call sequence, and a short run of each fuzz target. Every build treats warnings as errors.
+# call sequence, of `railcab sim` on every example and of every other subcommand (railcab.exe
+# under wine against the Linux tool), the release packages of the three trees (built with CPack,
+# unpacked outside the build tree and run from there), and a short run of each fuzz target. Every
+# build treats warnings as errors.
 # Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
 # non-zero on any failure.
 # usage: scripts/test.sh
@@ -52,9 +55,13 @@ run win32-configure configure win32 && run win32-build cmake --build "$build/win
 step "win64: the 64-bit DLL under wine"
 run win64-configure configure win64 && run win64-build cmake --build "$build/win64" && tests win64
 
-step "linux: unit tests, export checks, cross-build comparison with win32 and win64"
+step "linux: unit tests, export checks, cross-build comparison with win32 and win64, the release packages"
 run linux-configure configure linux "-DRAILCAB_CROSSBUILD_DIRS=$build/win32;$build/win64" &&
     run linux-build cmake --build "$build/linux" && tests linux
+# The archives the package tests built and ran (tests/packages).
+for archive in "$build"/linux/tests/packages/*/railcab-*.{zip,tar.gz}; do
+    [[ -f $archive ]] && echo "package $(basename "$archive"): $(stat -c %s "$archive") bytes"
+done
 
 step "linux-asan: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run linux-asan-configure configure linux-asan && run linux-asan-build cmake --build "$build/linux-asan" &&

@@ -179,6 +179,25 @@ void* openLibrary(const std::string& path, std::string& error) {
 #endif
 }
 
+#if !defined(_WIN32)
+// The librailcab.so of the build tree, as CMake recorded it, for a program that runs from that
+// tree (or when the program's own place is unknown); empty otherwise.
+std::string buildTreePlugin(const fs::path& exe) {
+#if defined(RAILCAB_DEFAULT_PLUGIN) && defined(RAILCAB_BUILD_DIR)
+    if (exe.empty()) return RAILCAB_DEFAULT_PLUGIN;
+    std::error_code ec;
+    const fs::path tree = fs::weakly_canonical(fs::path(RAILCAB_BUILD_DIR), ec);
+    if (ec) return {};
+    const fs::path relative = fs::weakly_canonical(exe, ec).lexically_relative(tree);
+    if (ec || relative.empty() || *relative.begin() == "..") return {};
+    return RAILCAB_DEFAULT_PLUGIN;
+#else
+    (void)exe;
+    return {};
+#endif
+}
+#endif
+
 void* findSymbol(void* handle, const char* name) {
 #if defined(_WIN32)
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
@@ -247,10 +266,19 @@ std::string defaultPluginPath() {
         exe.resize(exe.size() * 2);
     }
     return utf8FromPath(fs::path(exe).parent_path() / L"railcab.dll");
-#elif defined(RAILCAB_DEFAULT_PLUGIN)
-    return RAILCAB_DEFAULT_PLUGIN;
 #else
-    return {};
+    // The librailcab.so that came with the program: beside it, or in ../lib for a bin/ and lib/
+    // layout. Only a program that runs from the build tree falls back on the library built there,
+    // so an unpacked package never reaches back into the build that made it.
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return buildTreePlugin({});
+    const fs::path dir = exe.parent_path();
+    for (const fs::path& candidate : {dir / "librailcab.so", dir.parent_path() / "lib" / "librailcab.so"}) {
+        if (fs::is_regular_file(candidate, ec)) return utf8FromPath(candidate);
+    }
+    const std::string built = buildTreePlugin(exe);
+    return built.empty() ? utf8FromPath(dir / "librailcab.so") : built;
 #endif
 }
 

@@ -50,8 +50,9 @@ private:
     PluginExports exports_{};
 };
 
-/// On Windows the railcab.dll beside the running program; elsewhere the librailcab.so of the
-/// build tree, as CMake recorded it at configure time (empty when unknown). UTF-8.
+/// On Windows the railcab.dll beside the running program. On Linux the librailcab.so beside it
+/// or in ../lib; failing both, for a program that runs from the build tree, the library built
+/// there, and otherwise the (missing) one beside it, so the error names where it belongs. UTF-8.
 std::string defaultPluginPath();
 
 }  // namespace railcab::hostcall

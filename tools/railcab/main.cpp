@@ -28,7 +28,9 @@ namespace {
 constexpr const char* kPluginHelp =
     "the plug-in library to load (default: the railcab.dll beside railcab.exe)";
 #else
-constexpr const char* kPluginHelp = "the plug-in library to load (default: the built librailcab.so)";
+constexpr const char* kPluginHelp =
+    "the plug-in library to load (default: the librailcab.so beside railcab or in ../lib, else the one built "
+    "with it)";
 #endif
 
 void addSimCommand(CLI::App& app) {
@@ -94,10 +96,13 @@ void addReplayCommand(CLI::App& app) {
 
 int main(int argc, char** argv) {
 #if defined(_WIN32)
-    // The same bytes on every platform (replay, reference, beacon): no CR before each newline.
+    // The same bytes on every platform (replay, reference, beacon, the diagnostics): no CR before
+    // each newline.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
-    CLI::App app{"railcab: tools for the railcab train-control plug-in"};
+    // Named, so that the usage lines say `railcab`, not the path the program was started by.
+    CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);

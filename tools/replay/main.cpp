@@ -1,7 +1,7 @@
 // railcab-replay SEQFILE [--plugin PATH]: plays a host call sequence into the plug-in and prints
 // every frame's output. On Windows the default plug-in is the railcab.dll beside this program;
-// elsewhere it is the librailcab.so of the build tree. `railcab-replay --version` says which
-// railcab it is.
+// elsewhere the librailcab.so beside it (or in ../lib), else the one of the build tree.
+// `railcab-replay --version` says which railcab it is.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
 #if defined(_WIN32)
     // The same bytes on every platform: no CR before each newline.
     _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #endif
     const std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
     std::string seqPath;

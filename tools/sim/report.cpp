@@ -439,6 +439,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
     writeCharts(out);
     writeHostCalls(out, run, data.events);
     out << "</main>\n";
+    out << "<footer class=\"meta\">made by railcab <span id=\"railcab-version\">"
+        << htmlEscape(s.railcabVersion) << "</span></footer>\n";
     out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, data, s)
         << "</script>\n";
     out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";

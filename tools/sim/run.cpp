@@ -214,6 +214,10 @@ RunOutcome runOne(const SimCommand& command, const RunSpec& spec, const std::str
             const hostcall::PluginLibrary plugin(pluginPath);
             if (!plugin.ok()) {
                 err << "railcab sim: " << plugin.error() << "\n";
+                if (command.plugin.empty()) {
+                    err << "railcab sim: note: without --plugin the plug-in beside the program is loaded: "
+                           "put it there, or name one with --plugin\n";
+                }
             } else {
                 outcome.status = simulateAndWrite(command, spec, *scenario, plugin, pluginPath, outcome, err);
             }

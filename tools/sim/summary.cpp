@@ -10,6 +10,7 @@
 
 #include "host/constants.h"
 #include "host/state.h"
+#include "version.h"
 
 namespace railcab::sim {
 
@@ -156,6 +157,7 @@ Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryF
     s.title = scenario.title;
     s.scenarioPath = scenario.path;
     s.pluginPath = pluginPath;
+    s.railcabVersion = kVersion;
     s.frameMs = run.frameMs;
     s.distance = run.distance;
     s.stops = run.stops;
@@ -278,6 +280,7 @@ void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "  \"title\": " << jsonString(s.title) << ",\n";
     out << "  \"scenario\": " << jsonString(s.scenarioPath) << ",\n";
     out << "  \"plugin\": " << jsonString(s.pluginPath) << ",\n";
+    out << "  \"railcab_version\": " << jsonString(s.railcabVersion) << ",\n";
     out << "  \"frame_ms\": " << s.frameMs << ",\n";
     out << "  \"run_time_s\": " << fixed(s.runTime, 2) << ",\n";
     out << "  \"distance_m\": " << fixed(s.distance, 2) << ",\n";

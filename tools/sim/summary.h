@@ -49,6 +49,7 @@ struct Summary {
     std::string title;
     std::string scenarioPath;
     std::string pluginPath;
+    std::string railcabVersion;  ///< the railcab that made the run, as `railcab --version` shows it
     int32_t frameMs = 20;
     double runTime = 0.0;   ///< s
     double distance = 0.0;  ///< m

@@ -133,6 +133,12 @@ try {
   check((await page.evaluate(() => window.__injected)) === undefined, "nothing in the title ran");
   check((await page.evaluate(() => document.querySelectorAll("header img, header b").length)) === 0, "no markup from the title");
 
+  // The footer and summary.json name the railcab that made the run, as its --version does.
+  const version = execFileSync(railcab, ["--version"], { encoding: "utf8" }).trim().replace(/^railcab /, "");
+  check(summary.railcab_version === version, "summary.json names railcab " + version + ": " + summary.railcab_version);
+  const footer = await page.evaluate(() => document.querySelector("footer #railcab-version")?.textContent);
+  check(footer === version, "the footer names railcab " + version + ": " + footer);
+
   await page.screenshot({ path: path.join(outDir, "report.png"), fullPage: true });
 } finally {
   await browser.close();
