@@ -1,9 +1,9 @@
 // `railcab sim` on the ATO example's line laid end to end 1, 10 and 100 times (see
 // repeated_route.h): the simulation alone, and with every output gathered and written (the
 // files to a sink that keeps nothing); and the command on the three examples at three frame
-// times in one call, as a route author's CI runs it. `per_frame` is the wall-clock time of one frame; the same
-// figure at 1x, 10x and 100x shows the run staying linear in its length and its route;
-// `sim_per_wall` is simulated seconds per wall-clock second.
+// times in one call, as a route author's CI runs it. `per_frame` is the wall-clock time of one
+// frame; the same figure at 1x, 10x and 100x shows the run staying linear in its length and its
+// route; `sim_per_wall` is simulated seconds per wall-clock second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
