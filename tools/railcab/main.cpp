@@ -52,7 +52,8 @@ void addSimCommand(CLI::App& app) {
         ->delimiter(',')
         ->check(CLI::Range(1, 1000))
         ->capture_default_str();
-    sim->add_option("-j,--jobs", command->jobs, "runs at once (default: one for each core)")
+    sim->add_option("-j,--jobs", command->jobs,
+                    "runs at once (default: one for each core; on Windows one at a time)")
         ->check(CLI::Range(1, 1024));
     sim->add_option("--junit", command->junit, "also write the results as JUnit XML to this file, for CI");
     sim->add_flag("--strict", command->strict, "fail a run on any warning, as on a failed expectation");
