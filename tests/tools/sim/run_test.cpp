@@ -33,7 +33,9 @@ void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios
 
 /// A fresh folder with the ATO example in it as mine.toml.
 fs::path freshFolder(const std::string& name) {
-    const fs::path dir = fs::path(testing::TempDir()) / ("railcab_run_test_" + name);
+    // Of this process: another checkout's tests may run the same test beside it.
+    const fs::path dir =
+        fs::path(testing::TempDir()) / ("railcab_run_test_" + name + "." + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     put(dir / "mine.toml", slurp(fs::path(RAILCAB_SOURCE_DIR) / "examples/ato_two_stations.toml"));
@@ -117,7 +119,7 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
     // The old set: the example as it is.
     std::stringstream ignored;
     const SimCommand shortRun = oneRun((dir / "mine.toml").string(), "", out.string(), record.string());
-    ASSERT_EQ(runSimCommand(shortRun, ignored, ignored), 0);
+    ASSERT_EQ(runSimCommand(shortRun, ignored, ignored), 0) << ignored.str();
     const OutputFiles old = outputsIn(out, record);
     ASSERT_FALSE(old.partial);
 

@@ -79,10 +79,12 @@ Ran railcab(const std::vector<std::string>& args, const fs::path& dir) {
 class SimCommandLine : public testing::Test {
 protected:
     void SetUp() override {
-        // A folder for each test, which CTest may run beside the others.
+        // A folder for each test and process: CTest runs the tests side by side, and another
+        // checkout's tests may run the same test beside it.
         dir_ = fs::path(testing::TempDir()) /
                ("railcab_sim_command_" +
-                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "." +
+                std::to_string(getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_ / "empty");
         const std::string ato = slurp(fs::path(RAILCAB_SOURCE_DIR) / "examples/ato_two_stations.toml");
