@@ -82,6 +82,7 @@ TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
         EXPECT_FALSE(fs::exists(o)) << "nothing runs, so no output folder: " << c.says;
         EXPECT_EQ(out.str(), "");
     }
+    fs::remove_all(dir);
 }
 
 /// The files of one set, and whether any temporary file is left beside them.
@@ -158,6 +159,7 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
         EXPECT_TRUE(same == old.contents.size() || same == 0) << c.when << ": " << same << " files old";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.when << ": killed mid-run";
     }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -98,6 +98,8 @@ protected:
         put(dir_ / "a_file", "not a folder\n");
     }
 
+    void TearDown() override { fs::remove_all(dir_); }
+
     fs::path dir_;
 };
 
