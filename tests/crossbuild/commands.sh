@@ -15,6 +15,8 @@ winerun=$here/../../cmake/wine-run.sh
 commands=(
     "--help"
     "sim --help"
+    "check --help"
+    "help check"
     "replay --help"
     "beacon --help"
     "beacon encode --help"

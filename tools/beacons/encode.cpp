@@ -92,29 +92,30 @@ FieldNumber fieldNumber(const BeaconFieldInfo& f, const FieldValue& g, const std
     return {n, ""};
 }
 
-/// What fits the digits but may not be what the author means.
-void addNotes(EncodeResult& result, int32_t type, int32_t data) {
+}  // namespace
+
+std::vector<std::string> beaconNotes(int32_t type, int32_t data) {
+    std::vector<std::string> notes;
     if (type == BEACON_STOPPING_POINT) {
         const StoppingPoint p = decodeStoppingPoint(data);
         if (p.maxCars != 0 && p.minCars > p.maxCars) {
-            result.notes.push_back("minimum cars " + std::to_string(p.minCars) + " is above maximum cars " +
-                                   std::to_string(p.maxCars) + ": the stopping point applies to no train");
+            notes.push_back("minimum cars " + std::to_string(p.minCars) + " is above maximum cars " +
+                            std::to_string(p.maxCars) + ": the stopping point applies to no train");
         }
         if (p.maxCars == 0 && p.minCars != 0) {
-            result.notes.push_back(
+            notes.push_back(
                 "with maximum cars 0 the stopping point applies to every train; "
                 "the minimum is not looked at");
         }
     } else if (type == BEACON_ANNOUNCEMENT) {
         const Announcement a = decodeAnnouncement(data);
         if (announcementWord(a.kind) == nullptr) {
-            result.notes.push_back("announcement kind " + std::to_string(a.kind) +
-                                   " makes no announcement: the train only remembers it");
+            notes.push_back("announcement kind " + std::to_string(a.kind) +
+                            " makes no announcement: the train only remembers it");
         }
     }
+    return notes;
 }
-
-}  // namespace
 
 std::optional<int32_t> parseInt32(std::string_view text) {
     int32_t value = 0;
@@ -169,7 +170,7 @@ EncodeResult encodeBeacon(const BeaconKind& kind, std::span<const FieldValue> gi
         return fail(kind.type == BEACON_STOPPING_POINT ? spelled("min-cars", spelling) : "", out.str());
     }
     const int32_t packed = static_cast<int32_t>(data);
-    addNotes(result, kind.type, packed);
+    result.notes = beaconNotes(kind.type, packed);
     result.beacon = Beacon{kind.type, packed};
     return result;
 }

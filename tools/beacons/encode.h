@@ -45,6 +45,10 @@ EncodeResult encodeBeacon(const BeaconKind& kind, std::span<const FieldValue> gi
 /// The same for a kind by name; an unknown kind is an error listing the kinds.
 EncodeResult encodeBeacon(std::string_view kind, std::span<const FieldValue> given, Spelling spelling);
 
+/// What a beacon's type and data fit but may not be what the author means (a stopping point that
+/// applies to no train, an announcement kind that makes no announcement); empty when nothing.
+std::vector<std::string> beaconNotes(int32_t type, int32_t data);
+
 /// The beacon of a single-value kind for the word typed on the command line (empty for a kind that
 /// takes no value).
 EncodeResult encodeSingleValue(const BeaconKind& kind, std::string_view text);

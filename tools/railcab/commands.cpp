@@ -12,7 +12,9 @@
 #include "beacons/encode.h"
 #include "beacons/kinds.h"
 #include "hostcall/utf8_path.h"
+#include "output/output_set.h"
 #include "railcab/reference.h"
+#include "railcab/scenario_reference.h"
 
 namespace railcab::commands {
 
@@ -163,7 +165,22 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
         app.add_subcommand("reference", "Write the authors' reference (Markdown) from the plug-in's tables");
     auto path = std::make_shared<std::string>();
     cmd->add_option("--out", *path, "file to write (default: print it)");
-    cmd->callback([&out, &err, path] {
+    CLI::App* scenario = cmd->add_subcommand(
+        "scenario", "Write the scenario file reference (Markdown) from the scenario reader's own key tables");
+    auto scenarioPath = std::make_shared<std::string>();
+    scenario->add_option("--out", *scenarioPath, "file to write (default: print it)");
+    scenario->callback([&out, &err, scenarioPath] {
+        const std::string text = renderScenarioReference();
+        if (scenarioPath->empty()) {
+            out << text;
+            return;
+        }
+        std::string error;
+        if (!output::writeWhole(hostcall::pathFromUtf8(*scenarioPath), text, error))
+            fail(err, "railcab reference scenario", error);
+    });
+    cmd->callback([&out, &err, cmd, path] {
+        if (!cmd->get_subcommands().empty()) return;  // `reference scenario` wrote its own
         const std::string text = renderReference();
         if (path->empty()) {
             out << text;

@@ -1,16 +1,20 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
 // a described route without the simulator; `railcab replay` plays a recorded host call sequence;
-// `railcab beacon` and `railcab reference` help place beacons and wire the cab.
+// `railcab check` finds a route's mistakes without running it; `railcab beacon` and
+// `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "check/checks.h"
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
 #include "railcab/commands.h"
+#include "railcab/help.h"
 #include "replay/replay.h"
 #include "sim/run.h"
 #include "version.h"
@@ -51,7 +55,7 @@ void addSimCommand(CLI::App& app) {
                     "the fixed frame time in ms; a list (10,20,50) runs every scenario at each")
         ->delimiter(',')
         ->check(CLI::Range(1, 1000))
-        ->capture_default_str();
+        ->default_str("20");
     sim->add_option("-j,--jobs", command->jobs,
                     "runs at once (default: one for each core; on Windows one at a time)")
         ->check(CLI::Range(1, 1024));
@@ -63,6 +67,22 @@ void addSimCommand(CLI::App& app) {
     sim->callback([command]() {
         const int status = railcab::sim::runSimCommand(*command, std::cout, std::cerr);
         if (status != railcab::sim::kSimPassed) throw CLI::RuntimeError(status);
+    });
+}
+
+void addCheckCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::check::CheckCommand>();
+    CLI::App* check = app.add_subcommand(
+        "check",
+        "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
+        "to fix it");
+    check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
+    check->add_flag("--strict", command->strict, "fail on warnings too");
+    check->add_flag("--profile", command->profile,
+                    "also print the route speed the ATC applies, section by section");
+    check->callback([command]() {
+        const int status = railcab::check::runCheckCommand(*command, std::cout, std::cerr);
+        if (status != railcab::check::kCheckPassed) throw CLI::RuntimeError(status);
     });
 }
 
@@ -104,19 +124,28 @@ int main(int argc, char** argv) {
 #endif
     // Named, so that the usage lines say `railcab`, not the path the program was started by.
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
+    app.formatter(railcab::commands::helpFormatter());
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     app.require_subcommand(1);
     addSimCommand(app);
+    addCheckCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
+    railcab::commands::addHelpCommand(app);
     // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
-    std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
-    std::vector<char*> utf8Argv;
-    for (std::string& a : args)
-        utf8Argv.push_back(a.data());
+    const std::vector<std::string> utf8 = railcab::hostcall::utf8Arguments(argc, argv);
+    std::string error;
+    auto args =
+        railcab::commands::helpArguments(app, std::vector<std::string>(utf8.begin() + 1, utf8.end()), error);
+    if (!args) {
+        std::cerr << error << "\n";
+        return 2;
+    }
+    // CLI11 takes the arguments last first.
+    std::reverse(args->begin(), args->end());
     try {
-        app.parse(static_cast<int>(utf8Argv.size()), utf8Argv.data());
+        app.parse(*args);
     } catch (const CLI::RuntimeError& e) {
         return e.get_exit_code();
     } catch (const CLI::ParseError& e) {

@@ -3,12 +3,14 @@
 #include "sim/scenario.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
 
 #include "beacons/encode.h"
 #include "hostcall/utf8_path.h"
+#include "sim/scenario_keys.h"
 #include "strict_toml/strict_toml.h"
 
 namespace railcab::sim {
@@ -22,43 +24,91 @@ using strict_toml::tableArray;
 using strict_toml::TableReader;
 using strict_toml::typeName;
 
-constexpr double kMaxClockSeconds = 2147483.0;  // the host clock is int32 milliseconds
-constexpr double kMaxPosition = 1e7;            // m either side of the route's origin
+// Every key is read through its entry of the key tables, so the reference written from them
+// says what the reader does.
+
+consteval const ScenarioKey& trainKey(std::string_view name) { return scenarioKey(kTrainKeys, name); }
+consteval const ScenarioKey& runKey(std::string_view name) { return scenarioKey(kRunKeys, name); }
+
+SourcePos placeOf(const toml::source_region& where) { return {where.begin.line, where.begin.column}; }
+
+/// Where a key's value stands, or the table's own place when the key is not there.
+SourcePos placeOfKey(const toml::table& table, std::string_view key) {
+    const toml::node* n = table.get(key);
+    return placeOf(n != nullptr ? n->source() : table.source());
+}
+
+bool required(const ScenarioKey& k) { return k.need == Need::Required; }
+
+std::optional<double> number(TableReader& t, const ScenarioKey& k) {
+    return t.number(std::string(k.name), required(k), k.minimum, k.maximum, std::string(k.unit));
+}
+
+/// A number that takes its table's default when absent.
+double numberOr(TableReader& t, const ScenarioKey& k) { return number(t, k).value_or(k.fallback); }
+
+std::optional<int64_t> integer(TableReader& t, const ScenarioKey& k) {
+    return t.integer(std::string(k.name), required(k), static_cast<int64_t>(k.minimum),
+                     static_cast<int64_t>(k.maximum));
+}
+
+/// An integer whose range depends on other keys (the train's notches).
+std::optional<int64_t> integerIn(TableReader& t, const ScenarioKey& k, int64_t min, int64_t max) {
+    return t.integer(std::string(k.name), required(k), min, max);
+}
+
+int32_t integerOr(TableReader& t, const ScenarioKey& k) {
+    return static_cast<int32_t>(integer(t, k).value_or(static_cast<int64_t>(k.fallback)));
+}
+
+std::optional<std::string> text(TableReader& t, const ScenarioKey& k) {
+    return t.string(std::string(k.name), required(k));
+}
+
+std::optional<std::vector<double>> numbers(TableReader& t, const ScenarioKey& k, size_t count,
+                                           const std::string& countWhy) {
+    return t.numbers(std::string(k.name), required(k), count, k.minimum, k.maximum, countWhy);
+}
+
+/// Where each key of a table that was given stands, as "table.key", for what is said about it.
+void keepPlaces(const TableReader& t, std::span<const ScenarioKey> keys, const std::string& table,
+                Scenario& s) {
+    for (const ScenarioKey& k : keys) {
+        if (const toml::node* n = t.table().get(k.name))
+            s.keyPlaces.push_back({table + "." + std::string(k.name), placeOf(n->source())});
+    }
+}
 
 void readTrain(TableReader& t, TrainSpec& train) {
-    const auto brake = t.integer("brake_notches", true, 1, 99);
-    const auto power = t.integer("power_notches", true, 1, 99);
-    const auto cancel = t.integer("cancel_notch", false, 0, 99);
-    const auto medium = t.integer("medium_notch", false, 0, 99);
-    const auto cars = t.integer("cars", false, 1, 2147);
+    const auto brake = integer(t, trainKey("brake_notches"));
+    const auto power = integer(t, trainKey("power_notches"));
     if (brake) train.spec.brakeNotches = static_cast<int32_t>(*brake);
     if (power) train.spec.powerNotches = static_cast<int32_t>(*power);
-    if (cancel) train.spec.cancelNotch = static_cast<int32_t>(*cancel);
-    if (medium) train.spec.mediumNotch = static_cast<int32_t>(*medium);
-    if (cars) train.spec.cars = static_cast<int32_t>(*cars);
+    train.spec.cancelNotch = integerOr(t, trainKey("cancel_notch"));
+    train.spec.mediumNotch = integerOr(t, trainKey("medium_notch"));
+    train.spec.cars = integerOr(t, trainKey("cars"));
 
+    const ScenarioKey& powerAcceleration = trainKey("power_acceleration");
     if (power) {
-        if (auto v = t.numbers("power_acceleration", true, static_cast<size_t>(*power), 0.0, 20.0,
-                               "one per power notch")) {
+        if (auto v = numbers(t, powerAcceleration, static_cast<size_t>(*power), "one per power notch")) {
             train.powerAcceleration = *v;
         }
     } else {
-        t.node("power_acceleration");
+        t.node(std::string(powerAcceleration.name));
     }
+    const ScenarioKey& brakeDeceleration = trainKey("brake_deceleration");
     if (brake) {
-        if (auto v = t.numbers("brake_deceleration", true, static_cast<size_t>(*brake), 0.0, 20.0,
-                               "one per service brake notch")) {
+        if (auto v =
+                numbers(t, brakeDeceleration, static_cast<size_t>(*brake), "one per service brake notch")) {
             train.brakeDeceleration = *v;
         }
     } else {
-        t.node("brake_deceleration");
+        t.node(std::string(brakeDeceleration.name));
     }
-    if (auto v = t.number("emergency_deceleration", true, 0.1, 20.0, "km/h/s"))
-        train.emergencyDeceleration = *v;
-    if (auto v = t.number("acceleration_fall_speed", false, 1.0, 400.0, "km/h"))
-        train.accelerationFallSpeed = *v;
-    if (auto v = t.number("acceleration_fall_exponent", false, 0.0, 4.0)) train.accelerationFallExponent = *v;
-    if (auto v = t.numbers("resistance", false, 3, 0.0, 10.0, "a, b and c of a + b*v + c*v*v")) {
+    if (auto v = number(t, trainKey("emergency_deceleration"))) train.emergencyDeceleration = *v;
+    train.accelerationFallSpeed = numberOr(t, trainKey("acceleration_fall_speed"));
+    train.accelerationFallExponent = numberOr(t, trainKey("acceleration_fall_exponent"));
+    if (auto v = numbers(t, trainKey("resistance"), 3, "a, b and c of a + b*v + c*v*v")) {
         train.resistanceA = (*v)[0];
         train.resistanceB = (*v)[1];
         train.resistanceC = (*v)[2];
@@ -67,17 +117,15 @@ void readTrain(TableReader& t, TrainSpec& train) {
 }
 
 void readRun(TableReader& t, RunSettings& run) {
-    if (auto v = t.integer("initialize", false, std::numeric_limits<int32_t>::min(),
-                           std::numeric_limits<int32_t>::max())) {
-        run.initializeMode = static_cast<int32_t>(*v);
-    }
-    if (auto v = t.number("start_position", false, -kMaxPosition, kMaxPosition, "m")) run.startPosition = *v;
-    if (auto v = t.number("start_speed", false, -400.0, 400.0, "km/h")) run.startSpeed = *v;
-    if (auto v = t.number("start_time", false, 0.0, kMaxClockSeconds, "s")) run.startTime = *v;
-    if (auto v = t.number("duration", false, 0.001, 86400.0, "s")) run.duration = *v;
-    if (auto v = t.boolean("end_at_last_stop")) run.endAtLastStop = *v;
-    if (auto v = t.number("end_position", false, -kMaxPosition, kMaxPosition, "m")) run.endPosition = *v;
-    if (auto v = t.number("stand_limit", false, 1.0, 86400.0, "s")) run.standLimit = *v;
+    run.initializeMode = integerOr(t, runKey("initialize"));
+    run.startPosition = numberOr(t, runKey("start_position"));
+    run.startSpeed = numberOr(t, runKey("start_speed"));
+    run.startTime = numberOr(t, runKey("start_time"));
+    run.duration = numberOr(t, runKey("duration"));
+    const ScenarioKey& endAtLastStop = runKey("end_at_last_stop");
+    run.endAtLastStop = t.boolean(std::string(endAtLastStop.name)).value_or(endAtLastStop.fallback != 0.0);
+    run.endPosition = number(t, runKey("end_position"));
+    run.standLimit = numberOr(t, runKey("stand_limit"));
     if (run.startTime + run.duration > kMaxClockSeconds) {
         t.faults().at(t.table().source(), "[run] start_time + duration must stay below " +
                                               numberText(kMaxClockSeconds) +
@@ -86,16 +134,35 @@ void readRun(TableReader& t, RunSettings& run) {
     t.finish();
 }
 
+consteval const ScenarioKey& beaconKey(std::string_view name) { return scenarioKey(kBeaconKeys, name); }
+
 /// The fields of a beacon given by kind, as written; nothing, with a fault, at a value that is
-/// none of an integer, true/false or a name.
-std::optional<std::vector<beacons::FieldValue>> beaconFields(TableReader& t) {
+/// none of an integer, true/false or a name. A field that takes a number takes no text: a quoted
+/// number ("500") is refused rather than read as the number it spells, and so is true/false.
+std::optional<std::vector<beacons::FieldValue>> beaconFields(TableReader& t,
+                                                             const beacons::BeaconKind* kind) {
     std::vector<beacons::FieldValue> fields;
     for (auto&& [key, value] : t.table()) {
         const std::string k(key.str());
-        if (k == "at" || k == "kind") continue;
+        if (k == beaconKey("at").name || k == beaconKey("kind").name) continue;
         t.node(k);
+        const beacons::BeaconFieldInfo* field = nullptr;
+        if (kind != nullptr) {
+            for (const beacons::BeaconFieldInfo& f : kind->fields) {
+                if (beacons::spelled(f.name, beacons::Spelling::File) == k) field = &f;
+            }
+        }
+        const bool numberOnly = field != nullptr && field->words.empty();
         if (const auto* i = value.as_integer()) {
             fields.push_back({k, i->get()});
+        } else if (numberOnly && (value.is_string() || value.is_boolean())) {
+            const auto* quoted = value.as_string();
+            t.faults().at(value.source(),
+                          t.name() + " " + k + " must be a number, got " + typeName(value) +
+                              (quoted != nullptr && beacons::parseInt32(quoted->get())
+                                   ? ": write " + k + " = " + quoted->get() + " without the quotes"
+                                   : ""));
+            return std::nullopt;
         } else if (const auto* s = value.as_string()) {
             fields.push_back({k, s->get()});
         } else if (const auto* bo = value.as_boolean()) {
@@ -113,18 +180,18 @@ std::optional<std::vector<beacons::FieldValue>> beaconFields(TableReader& t) {
 /// A beacon by its kind and named fields, encoded as the train's receiver reads it. False when
 /// it is refused; the table is then finished where its other keys are worth reporting.
 bool readNamedBeacon(TableReader& t, RouteBeacon& b) {
-    const auto kind = t.string("kind", true);
+    const auto kind = text(t, beaconKey("kind"));
     if (!kind) return false;
-    const auto fields = beaconFields(t);
+    const beacons::BeaconKind* known = beacons::findBeaconKind(*kind, beacons::Spelling::File);
+    const auto fields = beaconFields(t, known);
     if (!fields) return false;
     const beacons::EncodeResult encoded = beacons::encodeBeacon(*kind, *fields, beacons::Spelling::File);
     if (!encoded.beacon) {
         // The fault's place: the field at fault, else the kind when it names none, else the beacon.
         const toml::node* n = encoded.field.empty() ? nullptr : t.table().get(encoded.field);
-        const bool unknownKind = beacons::findBeaconKind(*kind, beacons::Spelling::File) == nullptr;
-        t.faults().at(n != nullptr  ? n->source()
-                      : unknownKind ? t.table().get("kind")->source()
-                                    : t.table().source(),
+        t.faults().at(n != nullptr       ? n->source()
+                      : known == nullptr ? t.table().get("kind")->source()
+                                         : t.table().source(),
                       t.name() + ": " + encoded.error);
         t.finish();
         return false;
@@ -133,56 +200,80 @@ bool readNamedBeacon(TableReader& t, RouteBeacon& b) {
         t.faults().note(t.table().source(), t.name() + ": " + note);
     b.type = encoded.beacon->type;
     b.data = encoded.beacon->data;
+    b.named = true;
+    b.typePos = placeOfKey(t.table(), "kind");
+    for (size_t i = 0; i < known->fields.size() && i < b.fields.size(); ++i) {
+        b.fields[i] = placeOfKey(t.table(), beacons::spelled(known->fields[i].name, beacons::Spelling::File));
+    }
     return true;
 }
 
-/// A beacon by its raw type and data, as the host passes them.
+/// A beacon by its raw type and data, as the host passes them. What the named form notes about
+/// its fields is noted here too.
 bool readRawBeacon(TableReader& t, RouteBeacon& b) {
-    const auto type =
-        t.integer("type", true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    const auto data =
-        t.integer("data", true, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+    // Without a kind, both are needed.
+    const auto whole = [&t](const ScenarioKey& k) {
+        return t.integer(std::string(k.name), true, static_cast<int64_t>(k.minimum),
+                         static_cast<int64_t>(k.maximum));
+    };
+    const auto type = whole(beaconKey("type"));
+    const auto data = whole(beaconKey("data"));
     if (!type || !data) {
         t.finish();
         return false;
     }
     b.type = static_cast<int32_t>(*type);
     b.data = static_cast<int32_t>(*data);
+    for (const std::string& note : beacons::beaconNotes(b.type, b.data))
+        t.faults().note(t.table().source(), t.name() + ": " + note);
+    b.typePos = placeOfKey(t.table(), "type");
+    for (SourcePos& f : b.fields)
+        f = placeOfKey(t.table(), "data");
     return true;
 }
 
 void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
     RouteBeacon b;
-    const auto at = t.number("at", true, -kMaxPosition, kMaxPosition, "m");
+    const auto at = number(t, beaconKey("at"));
     if (!(t.has("kind") ? readNamedBeacon(t, b) : readRawBeacon(t, b))) return;
     t.finish();
     if (!at) return;
     b.at = *at;
+    b.where = placeOf(t.table().source());
+    b.atPos = placeOfKey(t.table(), "at");
     out.push_back(b);
 }
 
+consteval const ScenarioKey& stopKey(std::string_view name) { return scenarioKey(kStopKeys, name); }
+
 void readStop(TableReader& t, std::vector<StopPoint>& out) {
     StopPoint s;
-    const auto name = t.string("name", true);
-    const auto at = t.number("at", true, -kMaxPosition, kMaxPosition, "m");
-    if (auto v = t.number("tolerance", false, 0.0, 100.0, "m")) s.tolerance = *v;
-    if (auto v = t.number("dwell", false, 0.0, 3600.0, "s")) s.dwell = *v;
-    if (auto v = t.number("arrive", false, 0.0, kMaxClockSeconds, "s")) s.arrive = *v;
-    if (auto v = t.number("arrival_within", false, 0.0, kMaxClockSeconds, "s")) {
-        s.arrivalWithin = *v;
-        if (!t.has("arrive")) {
-            t.faults().at(t.table().get("arrival_within")->source(),
-                          t.name() + " arrival_within needs the stop's arrive (its scheduled arrival, s)");
-        }
+    auto name = text(t, stopKey("name"));
+    const auto at = number(t, stopKey("at"));
+    s.tolerance = numberOr(t, stopKey("tolerance"));
+    s.dwell = numberOr(t, stopKey("dwell"));
+    s.arrive = number(t, stopKey("arrive"));
+    if (name && name->empty()) {
+        // The driver's actions and the summary name stops; an empty name leaves nothing to name.
+        t.faults().at(t.table().get("name")->source(), t.name() + " name must not be empty");
+        name.reset();
+    }
+    s.arrivalWithin = number(t, stopKey("arrival_within"));
+    if (s.arrivalWithin && !t.has("arrive")) {
+        t.faults().at(t.table().get("arrival_within")->source(),
+                      t.name() + " arrival_within needs the stop's arrive (its scheduled arrival, s)");
     }
     t.finish();
     if (!name || !at) return;
     s.name = *name;
     s.at = *at;
+    s.where = placeOf(t.table().source());
+    s.atPos = placeOfKey(t.table(), "at");
     out.push_back(s);
 }
 
-std::optional<int32_t> keyCode(TableReader& t, const std::string& key) {
+std::optional<int32_t> keyCode(TableReader& t, const ScenarioKey& entry) {
+    const std::string key(entry.name);
     const toml::node* n = t.node(key);
     if (n == nullptr) return std::nullopt;
     if (const auto* s = n->as_string()) {
@@ -196,22 +287,29 @@ std::optional<int32_t> keyCode(TableReader& t, const std::string& key) {
                                        "' (names: " + names + ", or a code 0 to 13)");
         return std::nullopt;
     }
-    if (auto v = t.integerOf(*n, key, 0, 13)) return static_cast<int32_t>(*v);
+    if (auto v =
+            t.integerOf(*n, key, static_cast<int64_t>(entry.minimum), static_cast<int64_t>(entry.maximum)))
+        return static_cast<int32_t>(*v);
     return std::nullopt;
 }
 
+consteval const ScenarioKey& driverKey(std::string_view name) { return scenarioKey(kDriverKeys, name); }
+
 /// How many of `keys` the table has.
-int presentKeys(const TableReader& t, std::initializer_list<const char*> keys) {
+int presentKeys(const TableReader& t, std::initializer_list<std::string_view> keys) {
     int count = 0;
-    for (const char* k : keys)
-        count += t.has(k) ? 1 : 0;
+    for (const std::string_view k : keys)
+        count += t.has(std::string(k)) ? 1 : 0;
     return count;
 }
 
 /// When the driver acts: at a time, at a position, or a delay after the doors close at a stop.
-bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& trigger) {
+bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& trigger, SourcePos& where) {
     bool ok = true;
-    const int count = presentKeys(t, {"time", "at", "after_stop"});
+    const ScenarioKey& time = driverKey("time");
+    const ScenarioKey& at = driverKey("at");
+    const ScenarioKey& afterStop = driverKey("after_stop");
+    const int count = presentKeys(t, {time.name, at.name, afterStop.name});
     if (count != 1) {
         t.faults().at(t.table().source(), t.name() +
                                               " needs exactly one of 'time' (s), 'at' (m) or 'after_stop' "
@@ -219,10 +317,9 @@ bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& t
                                               std::to_string(count));
         ok = false;
     }
-    if (auto v = t.number("time", false, 0.0, kMaxClockSeconds, "s")) trigger = {TriggerKind::Time, *v, ""};
-    if (auto v = t.number("at", false, -kMaxPosition, kMaxPosition, "m"))
-        trigger = {TriggerKind::Position, *v, ""};
-    if (auto v = t.string("after_stop", false)) {
+    if (auto v = number(t, time)) trigger = {TriggerKind::Time, *v, ""};
+    if (auto v = number(t, at)) trigger = {TriggerKind::Position, *v, ""};
+    if (auto v = text(t, afterStop)) {
         trigger = {TriggerKind::AfterStop, 0.0, *v};
         if (std::none_of(stops.begin(), stops.end(), [&](const StopPoint& s) { return s.name == *v; })) {
             t.faults().at(t.table().get("after_stop")->source(),
@@ -230,13 +327,17 @@ bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& t
             ok = false;
         }
     }
-    if (t.has("delay")) {
+    for (const ScenarioKey* k : {&time, &at, &afterStop}) {
+        if (const toml::node* n = t.table().get(k->name)) where = placeOf(n->source());
+    }
+    const ScenarioKey& delay = driverKey("delay");
+    if (t.has(std::string(delay.name))) {
         if (trigger.kind != TriggerKind::AfterStop) {
-            t.faults().at(t.table().get("delay")->source(), t.name() + " delay goes only with after_stop");
-            t.node("delay");
+            t.faults().at(t.table().get(delay.name)->source(), t.name() + " delay goes only with after_stop");
+            t.node(std::string(delay.name));
             ok = false;
-        } else if (auto v = t.number("delay", false, 0.0, 3600.0, "s")) {
-            trigger.value = *v;
+        } else {
+            trigger.value = numberOr(t, delay);
         }
     }
     return ok;
@@ -245,34 +346,39 @@ bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& t
 /// The handles, keys and horn: what the driver does with a value (a notch, a position, a key).
 void readHandleOrKey(TableReader& t, const TrainSpec& train, DriverAction& a) {
     const int32_t emergency = train.spec.brakeNotches + 1;
-    if (auto v = t.integer("power", false, 0, train.spec.powerNotches))
-        a = {a.trigger, ActionKind::Power, static_cast<int32_t>(*v), 0.0, a.line};
-    if (auto v = t.integer("brake", false, 0, emergency))
-        a = {a.trigger, ActionKind::Brake, static_cast<int32_t>(*v), 0.0, a.line};
-    if (auto v = t.integer("reverser", false, -1, 1))
-        a = {a.trigger, ActionKind::Reverser, static_cast<int32_t>(*v), 0.0, a.line};
-    if (auto v = keyCode(t, "key")) a = {a.trigger, ActionKind::Key, *v, 0.0, a.line};
-    if (auto v = keyCode(t, "key_down")) a = {a.trigger, ActionKind::KeyDown, *v, 0.0, a.line};
-    if (auto v = keyCode(t, "key_up")) a = {a.trigger, ActionKind::KeyUp, *v, 0.0, a.line};
-    if (auto v = t.integer("horn", false, 0, 2))
-        a = {a.trigger, ActionKind::Horn, static_cast<int32_t>(*v), 0.0, a.line};
+    const auto set = [&a](ActionKind kind, int64_t value) {
+        a.kind = kind;
+        a.value = static_cast<int32_t>(value);
+        a.hold = 0.0;
+    };
+    if (auto v = integerIn(t, driverKey("power"), 0, train.spec.powerNotches)) set(ActionKind::Power, *v);
+    if (auto v = integerIn(t, driverKey("brake"), 0, emergency)) set(ActionKind::Brake, *v);
+    if (auto v = integer(t, driverKey("reverser"))) set(ActionKind::Reverser, *v);
+    if (auto v = keyCode(t, driverKey("key"))) set(ActionKind::Key, *v);
+    if (auto v = keyCode(t, driverKey("key_down"))) set(ActionKind::KeyDown, *v);
+    if (auto v = keyCode(t, driverKey("key_up"))) set(ActionKind::KeyUp, *v);
+    if (auto v = integer(t, driverKey("horn"))) set(ActionKind::Horn, *v);
 }
 
 /// The ATO departure and the doors, which take no value of their own.
 bool readAtoStartOrDoors(TableReader& t, DriverAction& a) {
     bool ok = true;
-    if (t.has("ato_start")) {
-        const auto v = t.boolean("ato_start");
+    const std::string atoStart(driverKey("ato_start").name);
+    if (t.has(atoStart)) {
+        const auto v = t.boolean(atoStart);
         if (v && !*v) {
-            t.faults().at(t.table().get("ato_start")->source(),
-                          t.name() + " ato_start must be true when given");
+            t.faults().at(t.table().get(atoStart)->source(), t.name() + " ato_start must be true when given");
             ok = false;
         }
-        a = {a.trigger, ActionKind::AtoStart, 0, 0.0, a.line};
+        a.kind = ActionKind::AtoStart;
+        a.value = 0;
+        a.hold = 0.0;
     }
-    if (auto v = t.string("doors", false)) {
+    if (auto v = text(t, driverKey("doors"))) {
         if (*v == "open" || *v == "close") {
-            a = {a.trigger, *v == "open" ? ActionKind::DoorsOpen : ActionKind::DoorsClose, 0, 0.0, a.line};
+            a.kind = *v == "open" ? ActionKind::DoorsOpen : ActionKind::DoorsClose;
+            a.value = 0;
+            a.hold = 0.0;
         } else {
             t.faults().at(t.table().get("doors")->source(),
                           t.name() + " doors must be \"open\" or \"close\", got '" + *v + "'");
@@ -300,48 +406,57 @@ bool readDoing(TableReader& t, const TrainSpec& train, DriverAction& a) {
 
 /// How long a key, or the ATO start buttons, stay held.
 bool readHold(TableReader& t, DriverAction& a) {
-    if (!t.has("hold")) return true;
+    const ScenarioKey& hold = driverKey("hold");
+    if (!t.has(std::string(hold.name))) return true;
     if (a.kind != ActionKind::Key && a.kind != ActionKind::AtoStart) {
-        t.faults().at(t.table().get("hold")->source(), t.name() + " hold goes only with key or ato_start");
-        t.node("hold");
+        t.faults().at(t.table().get(hold.name)->source(), t.name() + " hold goes only with key or ato_start");
+        t.node(std::string(hold.name));
         return false;
     }
-    if (auto v = t.number("hold", false, 0.0, 3600.0, "s")) a.hold = *v;
+    a.hold = numberOr(t, hold);
     return true;
 }
 
 void readAction(TableReader& t, const TrainSpec& train, const std::vector<StopPoint>& stops,
                 std::vector<DriverAction>& out) {
     DriverAction a;
-    a.line = static_cast<int>(t.table().source().begin.line);
+    a.where = placeOf(t.table().source());
     // In this order, so that the faults of one action read from its trigger to its hold.
-    const bool triggerOk = readTrigger(t, stops, a.trigger);
+    const bool triggerOk = readTrigger(t, stops, a.trigger, a.triggerPos);
     const bool doingOk = readDoing(t, train, a);
     const bool holdOk = readHold(t, a);
     t.finish();
     if (triggerOk && doingOk && holdOk) out.push_back(a);
 }
 
+consteval const ScenarioKey& sectionKey(std::string_view name) { return scenarioKey(kSectionKeys, name); }
+
 /// [[route.section]]: from a position on, the signal ahead shows an aspect.
 void readSection(TableReader& t, std::vector<SignalSection>& out) {
-    const auto from = t.number("from", true, -kMaxPosition, kMaxPosition, "m");
-    const auto aspect = t.integer("aspect", true, 0, 255);
+    const auto from = number(t, sectionKey("from"));
+    const auto aspect = integer(t, sectionKey("aspect"));
     t.finish();
-    if (from && aspect) out.push_back({*from, static_cast<int32_t>(*aspect)});
+    if (from && aspect) {
+        out.push_back({*from, static_cast<int32_t>(*aspect), placeOf(t.table().source()),
+                       placeOfKey(t.table(), "from"), placeOfKey(t.table(), "aspect")});
+    }
 }
 
 /// [route]: the beacons, signal sections and stopping points along the line.
 void readRoute(Faults& faults, const toml::table& route, Scenario& s) {
     TableReader r(faults, route, "[route]");
-    for (const toml::table* b : tableArray(r, "beacon", "route.beacon")) {
+    for (const toml::table* b :
+         tableArray(r, std::string(scenarioKey(kRouteKeys, "beacon").name), "route.beacon")) {
         TableReader t(faults, *b, "[[route.beacon]]");
         readBeacon(t, s.beacons);
     }
-    for (const toml::table* sec : tableArray(r, "section", "route.section")) {
+    for (const toml::table* sec :
+         tableArray(r, std::string(scenarioKey(kRouteKeys, "section").name), "route.section")) {
         TableReader t(faults, *sec, "[[route.section]]");
         readSection(t, s.signals);
     }
-    for (const toml::table* st : tableArray(r, "stop", "route.stop")) {
+    for (const toml::table* st :
+         tableArray(r, std::string(scenarioKey(kRouteKeys, "stop").name), "route.stop")) {
         TableReader t(faults, *st, "[[route.stop]]");
         readStop(t, s.stops);
     }
@@ -359,19 +474,21 @@ void checkStopNames(Faults& faults, const toml::table& root, const std::vector<S
     }
 }
 
+consteval const ScenarioKey& topKey(std::string_view name) { return scenarioKey(kTopKeys, name); }
+consteval const ScenarioKey& expectKey(std::string_view name) { return scenarioKey(kExpectKeys, name); }
+
 /// [expect]: what the run must come to besides its stops and its end.
 void readExpect(TableReader& t, const std::vector<StopPoint>& stops, Expectations& e) {
-    constexpr int64_t kMaxCount = 1000000;
-    const auto count = [&](const char* key) -> std::optional<int> {
-        if (auto v = t.integer(key, false, 0, kMaxCount)) return static_cast<int>(*v);
+    const auto count = [&](const ScenarioKey& k) -> std::optional<int> {
+        if (auto v = integer(t, k)) return static_cast<int>(*v);
         return std::nullopt;
     };
-    if (auto v = count("emergency_brakes")) e.emergencyBrakes = *v;
-    e.maxAtcInterventions = count("max_atc_interventions");
-    e.vigilanceAlarms = count("vigilance_alarms");
-    e.atoStartsCompleted = count("ato_starts_completed");
-    e.maxOverCurve = t.number("max_over_curve_kmh", false, 0.0, 400.0, "km/h");
-    e.arrivalWithin = t.number("arrival_within", false, 0.0, kMaxClockSeconds, "s");
+    e.emergencyBrakes = integerOr(t, expectKey("emergency_brakes"));
+    e.maxAtcInterventions = count(expectKey("max_atc_interventions"));
+    e.vigilanceAlarms = count(expectKey("vigilance_alarms"));
+    e.atoStartsCompleted = count(expectKey("ato_starts_completed"));
+    e.maxOverCurve = number(t, expectKey("max_over_curve_kmh"));
+    e.arrivalWithin = number(t, expectKey("arrival_within"));
     if (e.arrivalWithin &&
         std::none_of(stops.begin(), stops.end(), [](const StopPoint& s) { return s.arrive.has_value(); })) {
         t.faults().at(
@@ -385,26 +502,30 @@ void readExpect(TableReader& t, const std::vector<StopPoint>& stops, Expectation
 /// they name the train's notches and the route's stops.
 void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
     TableReader top(faults, root, "the scenario");
-    if (auto v = top.string("title", false)) s.title = *v;
-    if (auto v = top.string("description", false)) s.description = *v;
+    if (auto v = text(top, topKey("title"))) s.title = *v;
+    if (auto v = text(top, topKey("description"))) s.description = *v;
 
-    if (const toml::table* train = subTable(top, "train")) {
+    if (const toml::table* train = subTable(top, std::string(topKey("train").name))) {
         TableReader t(faults, *train, "[train]");
         readTrain(t, s.train);
+        keepPlaces(t, kTrainKeys, "train", s);
+        s.train.where = placeOf(train->source());
     } else if (!root.contains("train")) {
         faults.at(root.source(), "the scenario needs a [train] table");
     }
-    if (const toml::table* run = subTable(top, "run")) {
+    if (const toml::table* run = subTable(top, std::string(topKey("run").name))) {
         TableReader t(faults, *run, "[run]");
         readRun(t, s.run);
+        keepPlaces(t, kRunKeys, "run", s);
     }
-    if (const toml::table* route = subTable(top, "route")) readRoute(faults, *route, s);
+    if (const toml::table* route = subTable(top, std::string(topKey("route").name)))
+        readRoute(faults, *route, s);
     checkStopNames(faults, root, s.stops);
-    if (const toml::table* expect = subTable(top, "expect")) {
+    if (const toml::table* expect = subTable(top, std::string(topKey("expect").name))) {
         TableReader t(faults, *expect, "[expect]");
         readExpect(t, s.stops, s.expect);
     }
-    for (const toml::table* d : tableArray(top, "driver", "driver")) {
+    for (const toml::table* d : tableArray(top, std::string(topKey("driver").name), "driver")) {
         TableReader t(faults, *d, "[[driver]]");
         readAction(t, s.train, s.stops, s.actions);
     }
@@ -413,31 +534,68 @@ void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
 
 }  // namespace
 
-std::optional<Scenario> parseScenario(const std::string& text, const std::string& path, std::string& error) {
-    Faults faults(path);
-    const std::optional<toml::table> root = strict_toml::parse(text, path, faults);
-    if (!root) {
-        error = faults.text();
-        return std::nullopt;
-    }
-    Scenario s;
-    s.path = path;
-    readScenario(faults, *root, s);
-    if (faults.any()) {
-        error = faults.text();
-        return std::nullopt;
-    }
-    s.notes = faults.notes();
-    // The run passes the route in position order; stops of one position keep their file order.
-    const auto byAt = [](const auto& a, const auto& b) { return a.at < b.at; };
-    std::stable_sort(s.beacons.begin(), s.beacons.end(), byAt);
-    std::stable_sort(s.stops.begin(), s.stops.end(), byAt);
-    std::stable_sort(s.signals.begin(), s.signals.end(),
-                     [](const SignalSection& a, const SignalSection& b) { return a.from < b.from; });
-    return s;
+namespace {
+
+std::vector<ScenarioMessage> messages(const std::vector<strict_toml::Placed>& placed) {
+    std::vector<ScenarioMessage> out;
+    out.reserve(placed.size());
+    for (const strict_toml::Placed& p : placed)
+        out.push_back({{p.line, p.column}, p.message});
+    return out;
 }
 
-std::optional<Scenario> loadScenario(const std::string& path, std::string& error) {
+/// Reads the text into `read` and returns the faults as one text, empty when there are none.
+std::string readInto(const std::string& text, const std::string& path, ScenarioRead& read) {
+    Faults faults(path);
+    const std::optional<toml::table> root = strict_toml::parse(text, path, faults);
+    if (root) {
+        Scenario s;
+        s.path = path;
+        readScenario(faults, *root, s);
+        if (!faults.any()) {
+            s.notes = faults.notes();
+            // The run passes the route in position order; stops of one position keep their file order.
+            const auto byAt = [](const auto& a, const auto& b) { return a.at < b.at; };
+            std::stable_sort(s.beacons.begin(), s.beacons.end(), byAt);
+            std::stable_sort(s.stops.begin(), s.stops.end(), byAt);
+            std::stable_sort(s.signals.begin(), s.signals.end(),
+                             [](const SignalSection& a, const SignalSection& b) { return a.from < b.from; });
+            read.scenario = std::move(s);
+        }
+    }
+    read.faults = messages(faults.placedFaults());
+    read.notes = messages(faults.placedNotes());
+    return faults.text();
+}
+
+}  // namespace
+
+SourcePos Scenario::placeOf(const std::string& tableDotKey) const {
+    for (const auto& [key, where] : keyPlaces) {
+        if (key == tableDotKey) return where;
+    }
+    return {};
+}
+
+ScenarioRead readScenario(const std::string& text, const std::string& path) {
+    ScenarioRead read;
+    readInto(text, path, read);
+    return read;
+}
+
+std::optional<Scenario> parseScenario(const std::string& text, const std::string& path, std::string& error) {
+    ScenarioRead read;
+    const std::string faults = readInto(text, path, read);
+    if (!read.scenario) error = faults;
+    return std::move(read.scenario);
+}
+
+std::optional<std::string> scenarioText(const std::string& path, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(hostcall::pathFromUtf8(path), ec)) {
+        error = path + ": is a directory, not a scenario file";
+        return std::nullopt;
+    }
     std::ifstream in(hostcall::pathFromUtf8(path), std::ios::binary);
     if (!in) {
         error = path + ": cannot read the scenario file";
@@ -445,7 +603,13 @@ std::optional<Scenario> loadScenario(const std::string& path, std::string& error
     }
     std::ostringstream text;
     text << in.rdbuf();
-    return parseScenario(text.str(), path, error);
+    return text.str();
+}
+
+std::optional<Scenario> loadScenario(const std::string& path, std::string& error) {
+    const std::optional<std::string> text = scenarioText(path, error);
+    if (!text) return std::nullopt;
+    return parseScenario(*text, path, error);
 }
 
 }  // namespace railcab::sim

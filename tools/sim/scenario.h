@@ -1,15 +1,25 @@
 // A scenario: the train, the route and the driver of one host-free run, read from a TOML file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cab/keys.h"
 #include "host/records.h"
+#include "sim/scenario_keys.h"
 
 namespace railcab::sim {
+
+/// Where something stands in the scenario file: line and column from 1; 0 where it has no place
+/// (a scenario built in code).
+struct SourcePos {
+    uint32_t line = 0;
+    uint32_t column = 0;
+};
 
 /// How the train moves: notch counts for the plug-in and the dynamics for the simulator.
 /// Accelerations and decelerations are in km/h per second, as train authors give them.
@@ -23,6 +33,7 @@ struct TrainSpec {
     double resistanceA = 0.0;  ///< running resistance a + b·v + c·v², km/h/s with v in km/h
     double resistanceB = 0.0;
     double resistanceC = 0.0;
+    SourcePos where{};  ///< its [train] header
 };
 
 /// A beacon placed on the route.
@@ -30,12 +41,21 @@ struct RouteBeacon {
     double at = 0.0;  ///< m; passed when the train's front reaches it
     int32_t type = 0;
     int32_t data = 0;
+    bool named = false;   ///< given by its kind and fields rather than its type and data
+    SourcePos where{};    ///< its [[route.beacon]] header
+    SourcePos atPos{};    ///< its `at` value
+    SourcePos typePos{};  ///< its `type` value, or its `kind`
+    /// Each field of its kind, in the kind's field order; every one its `data` value when raw.
+    std::array<SourcePos, 4> fields{};
 };
 
 /// From `from` on, the signal ahead shows `aspect`.
 struct SignalSection {
     double from = 0.0;
     int32_t aspect = 0;
+    SourcePos where{};      ///< its [[route.section]] header
+    SourcePos fromPos{};    ///< its `from` value
+    SourcePos aspectPos{};  ///< its `aspect` value
 };
 
 /// A platform stopping point: the host opens the doors when the train stands within `tolerance`
@@ -47,7 +67,9 @@ struct StopPoint {
     double dwell = 20.0;           ///< s
     std::optional<double> arrive;  ///< scheduled arrival, s of run time
     /// s either side of `arrive` the arrival must come in; nothing: the [expect] table's, if any
-    std::optional<double> arrivalWithin;
+    std::optional<double> arrivalWithin{};
+    SourcePos where{};  ///< its [[route.stop]] header
+    SourcePos atPos{};  ///< its `at` value
 };
 
 enum class TriggerKind { Time, Position, AfterStop };
@@ -66,13 +88,10 @@ struct DriverAction {
     ActionKind kind = ActionKind::Power;
     int32_t value = 0;  ///< notch, position, key code or horn type
     double hold =
-        0.0;       ///< s a key (or the ATO start buttons) is held; 0: one frame, or until the start completes
-    int line = 0;  ///< where the action stands in the file
+        0.0;  ///< s a key (or the ATO start buttons) is held; 0: one frame, or until the start completes
+    SourcePos where{};       ///< its [[driver]] header
+    SourcePos triggerPos{};  ///< its time, at or after_stop value
 };
-
-/// A stand where no stop is ends the run once it has lasted this long, s, unless [run]
-/// stand_limit says otherwise: nothing more will happen there but the duration running out.
-inline constexpr double kDefaultStandLimit = 120.0;
 
 struct RunSettings {
     int32_t initializeMode = 1;
@@ -108,6 +127,11 @@ struct Scenario {
     std::vector<DriverAction> actions;   ///< in file order
     Expectations expect;
     std::vector<std::string> notes;  ///< "FILE:LINE:COLUMN: note: ..." for what reads but may not be meant
+    /// Where the keys of [train] and [run] stand ("train.cancel_notch"), for what is said about them.
+    std::vector<std::pair<std::string, SourcePos>> keyPlaces;
+
+    /// The place of a [train] or [run] key given as "train.cancel_notch"; line 0 when it was not given.
+    SourcePos placeOf(const std::string& tableDotKey) const;
 };
 
 /// Reads a scenario file. On any fault returns nothing and sets `error` to one line per fault
@@ -116,6 +140,25 @@ std::optional<Scenario> loadScenario(const std::string& path, std::string& error
 
 /// The same from text already in memory; `path` only names it in messages.
 std::optional<Scenario> parseScenario(const std::string& text, const std::string& path, std::string& error);
+
+/// A fault or note of the reader with its place apart from its message.
+struct ScenarioMessage {
+    SourcePos where;
+    std::string message;
+};
+
+/// A scenario read from text, with what the reader said about it.
+struct ScenarioRead {
+    std::optional<Scenario> scenario;     ///< nothing when any fault refused the file
+    std::vector<ScenarioMessage> faults;  ///< what refused it
+    std::vector<ScenarioMessage> notes;   ///< what reads but may not be meant
+};
+
+/// The same as parseScenario, for a caller that shows each fault with its line of the file.
+ScenarioRead readScenario(const std::string& text, const std::string& path);
+
+/// The whole text of a scenario file, or nothing with `error` saying why it cannot be read.
+std::optional<std::string> scenarioText(const std::string& path, std::string& error);
 
 /// The key codes a scenario may name, with the name it uses ("master_switch" is 2).
 struct KeyName {

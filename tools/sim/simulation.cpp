@@ -192,10 +192,6 @@ private:
     bool doorEventSinceFrame_ = false;
 };
 
-/// The run goes on this long after the train is done with its last stop, so that the departure
-/// from it shows in the outputs.
-constexpr int32_t kRunOnAfterLastStopMs = 5000;
-
 /// Seconds of the scenario file as milliseconds of the host clock.
 int64_t msOf(double seconds) { return std::llround(seconds * 1000.0); }
 

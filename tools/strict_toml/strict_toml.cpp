@@ -33,10 +33,12 @@ std::string typeName(const toml::node& n) {
 
 void Faults::at(const toml::source_region& where, const std::string& message) {
     lines_.push_back(placed(where, message));
+    placedFaults_.push_back({where.begin.line, where.begin.column, message});
 }
 
 void Faults::note(const toml::source_region& where, const std::string& message) {
     notes_.push_back(placed(where, "note: " + message));
+    placedNotes_.push_back({where.begin.line, where.begin.column, message});
 }
 
 std::string Faults::text() const {

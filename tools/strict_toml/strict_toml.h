@@ -20,6 +20,13 @@ std::string numberText(double v);
 /// What a value is, for "must be a number, got a string".
 std::string typeName(const toml::node& n);
 
+/// A fault or a note where it was found: line and column from 1, as the parser counts them.
+struct Placed {
+    uint32_t line = 0;
+    uint32_t column = 0;
+    std::string message;  ///< as given, without the place
+};
+
 /// Collects faults and notes with their place in the file.
 class Faults {
 public:
@@ -35,12 +42,18 @@ public:
     /// Every fault, one line each, in the order they were found.
     std::string text() const;
 
+    /// The same faults and notes with their places apart, for a caller that shows the lines.
+    const std::vector<Placed>& placedFaults() const { return placedFaults_; }
+    const std::vector<Placed>& placedNotes() const { return placedNotes_; }
+
 private:
     std::string placed(const toml::source_region& where, const std::string& message) const;
 
     std::string path_;
     std::vector<std::string> lines_;
     std::vector<std::string> notes_;
+    std::vector<Placed> placedFaults_;
+    std::vector<Placed> placedNotes_;
 };
 
 /// The document, or nothing with a "not valid TOML" fault at the place the parser stopped.

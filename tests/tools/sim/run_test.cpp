@@ -33,9 +33,10 @@ void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios
 
 /// A fresh folder with the ATO example in it as mine.toml.
 fs::path freshFolder(const std::string& name) {
-    // Of this process: another checkout's tests may run the same test beside it.
+    // Its own folder for each run of the test program, so that two build trees testing at once
+    // never share one.
     const fs::path dir =
-        fs::path(testing::TempDir()) / ("railcab_run_test_" + name + "." + std::to_string(getpid()));
+        fs::path(testing::TempDir()) / ("railcab_run_test_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     put(dir / "mine.toml", slurp(fs::path(RAILCAB_SOURCE_DIR) / "examples/ato_two_stations.toml"));

@@ -2,9 +2,11 @@
 // column of the fault and what was expected.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "sim/scenario.h"
+#include "sim/scenario_keys.h"
 
 namespace railcab::sim {
 namespace {
@@ -97,6 +99,11 @@ constexpr BadFile kBadFiles[] = {
     {"[[route.stop]]\nname = \"A\"\nat = 10\narrival_within = 5\n", "10:18",
      "[[route.stop]] arrival_within needs the stop's arrive"},
     {"[run]\nstand_limit = 0\n", "8:15", "[run] stand_limit must be a number from 1 to 86400"},
+    {"[[route.stop]]\nname = \"\"\nat = 5\n", "8:8", "[[route.stop]] name must not be empty"},
+    {"[[route.beacon]]\nat = 1\nkind = \"stopping_point\"\ndistance = \"500\"\n", "10:12",
+     "[[route.beacon]] distance must be a number, got a string: write distance = 500 without the quotes"},
+    {"[[route.beacon]]\nat = 1\nkind = \"atc_section\"\nlength = true\nstart = 60\n", "10:10",
+     "[[route.beacon]] length must be a number, got true or false"},
 };
 
 TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
@@ -174,6 +181,93 @@ TEST(SimScenario, ABeaconThatFitsButMayNotBeMeantIsNotedWithItsPlace) {
         0u)
         << s->notes[0];
     EXPECT_EQ(s->beacons.at(0).data, 9080100);
+}
+
+TEST(SimScenario, ARawStoppingPointThatAppliesToNoTrainIsNotedLikeTheNamedOne) {
+    std::string error;
+    const auto s =
+        parseScenario(kTrain + "[[route.beacon]]\nat = 1\ntype = 6\ndata = 9080100\n", "raw.toml", error);
+    ASSERT_TRUE(s.has_value()) << error;
+    ASSERT_EQ(s->notes.size(), 1u);
+    EXPECT_EQ(
+        s->notes[0],
+        "raw.toml:7:1: note: [[route.beacon]]: minimum cars 9 is above maximum cars 8: the stopping point "
+        "applies to no train");
+}
+
+TEST(SimScenario, KeepsThePlaceOfEveryBeaconSectionStopAndAction) {
+    const ScenarioRead read = readScenario(kTrain + R"([[route.beacon]]
+at = 500.0
+kind = "stopping_point"
+min_cars = 0
+distance = 100
+[[route.beacon]]
+at = 0.0
+type = 7
+data = 600707070
+[[route.section]]
+from = 0.0
+aspect = 110
+[[route.stop]]
+name = "A"
+at = 600.0
+[[driver]]
+time = 1.0
+key = "master_switch"
+)",
+                                           "places.toml");
+    ASSERT_TRUE(read.scenario.has_value()) << (read.faults.empty() ? "" : read.faults[0].message);
+    const Scenario& s = *read.scenario;
+    const auto place = [](SourcePos p) { return std::to_string(p.line) + ":" + std::to_string(p.column); };
+    // In position order: the raw section beacon of line 12 comes first.
+    EXPECT_EQ(place(s.beacons[0].where), "12:1");
+    EXPECT_EQ(place(s.beacons[0].typePos), "14:8");
+    EXPECT_EQ(place(s.beacons[0].fields[3]), "15:8");  // every field is its data
+    EXPECT_EQ(place(s.beacons[1].atPos), "8:6");
+    EXPECT_EQ(place(s.beacons[1].typePos), "9:8");
+    EXPECT_EQ(place(s.beacons[1].fields[0]), "10:12");  // min_cars
+    EXPECT_EQ(place(s.beacons[1].fields[1]), "7:1");    // max_cars not given: the beacon
+    EXPECT_EQ(place(s.beacons[1].fields[2]), "11:12");  // distance
+    EXPECT_EQ(place(s.signals[0].aspectPos), "18:10");
+    EXPECT_EQ(place(s.stops[0].where), "19:1");
+    EXPECT_EQ(place(s.stops[0].atPos), "21:6");
+    EXPECT_EQ(place(s.actions[0].where), "22:1");
+    EXPECT_EQ(place(s.actions[0].triggerPos), "23:8");
+    EXPECT_EQ(place(s.placeOf("train.brake_notches")), "2:17");
+}
+
+/// The keys a table's unknown-key fault names as known: every key the reader asked for.
+std::string knownKeys(const std::string& text, const std::string& table) {
+    std::string error;
+    parseScenario(text, "keys.toml", error);
+    const std::string marker = "in " + table + " (known keys: ";
+    const size_t at = error.find(marker);
+    if (at == std::string::npos) return "no unknown-key fault for " + table + ": " + error;
+    const size_t from = at + marker.size();
+    return error.substr(from, error.find(')', from) - from);
+}
+
+template <size_t N>
+std::string keysOf(const ScenarioKey (&table)[N]) {
+    std::set<std::string> names;
+    for (const ScenarioKey& k : table)
+        names.insert(std::string(k.name));
+    std::string list;
+    for (const std::string& n : names)
+        list += (list.empty() ? "" : ", ") + n;
+    return list;
+}
+
+TEST(SimScenario, ReadsEveryKeyOfItsKeyTables) {
+    EXPECT_EQ(knownKeys(kTrain + "bogus = 1\n", "[train]"), keysOf(kTrainKeys));
+    EXPECT_EQ(knownKeys(kTrain + "[run]\nbogus = 1\n", "[run]"), keysOf(kRunKeys));
+    EXPECT_EQ(knownKeys(kTrain + "[route]\nbogus = 1\n", "[route]"), keysOf(kRouteKeys));
+    EXPECT_EQ(knownKeys(kTrain + "[[route.stop]]\nname = \"A\"\nat = 1\nbogus = 1\n", "[[route.stop]]"),
+              keysOf(kStopKeys));
+    EXPECT_EQ(
+        knownKeys(kTrain + "[[route.section]]\nfrom = 1\naspect = 110\nbogus = 1\n", "[[route.section]]"),
+        keysOf(kSectionKeys));
+    EXPECT_EQ(knownKeys(kTrain + "bogus = 1\n[train2]\n", "the scenario"), keysOf(kTopKeys));
 }
 
 TEST(SimScenario, MissingFileIsNamed) {
