@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of host_calls_fuzz: a few short runs of a train in the fuzz target's
 byte format (see host_calls_fuzz.cpp), so that fuzzing starts from journeys that reach the ATO,
-TASC, the countdown and the announcements instead of from random bytes.
-usage: fuzz/make_seeds.py [OUTDIR]   (default: fuzz/corpus/host_calls_fuzz)"""
+TASC, the countdown and the announcements instead of from random bytes; and the made seeds of
+scenario_fuzz: files that nest too deep (a dotted key, a table header, arrays, inline tables) and
+strings that hold control characters, which the reader must turn down with a fault.
+usage: fuzz/make_seeds.py [OUTDIR [SCENARIO_OUTDIR]]
+       (default: fuzz/corpus/host_calls_fuzz and fuzz/corpus/scenario_fuzz)"""
 import os
 import struct
 import sys
@@ -99,14 +102,41 @@ def bad_input():
     return s
 
 
+TRAIN = ('[train]\nbrake_notches = 8\npower_notches = 5\npower_acceleration = [0.8, 1.5, 2.2, 2.8, 3.3]\n'
+         'brake_deceleration = [0.2, 0.8, 1.3, 1.8, 2.3, 2.8, 3.3, 3.8]\nemergency_deceleration = 4.5\n')
+
+
+def scenario_seeds():
+    """Files just past the reader's nesting limit (64) and strings with control characters. The
+    seeds stay small; the tests try the 40000-part key and the 50000-level header themselves."""
+    deep = 80
+    return {
+        'too_deep_dotted_key.toml': TRAIN + '.'.join(['a'] * deep) + ' = 1\n',
+        'too_deep_table_header.toml': TRAIN + '[' + '.'.join(['t'] * deep) + ']\nx = 1\n',
+        'too_deep_array_of_tables.toml': TRAIN + '[[' + '.'.join(['"q"'] * deep) + ']]\n',
+        'too_deep_arrays.toml': TRAIN + 'x = ' + '[' * deep + ']' * deep + '\n',
+        'too_deep_inline_tables.toml': TRAIN + 'x = ' + '{ a = ' * deep + '1' + ' }' * deep + '\n',
+        'deep_brackets_in_strings.toml': 'title = "' + '[{' * deep + '"\n# ' + '[' * deep + '\n' + TRAIN,
+        'control_in_stop_name.toml': TRAIN + '[[route.stop]]\nname = "\\u001b[31mA"\nat = 10\n',
+        'nul_in_title.toml': 'title = "x\\u0000"\n' + TRAIN,
+        'raw_nul_in_string.toml': TRAIN + 'description = "a\0b"\n',
+    }
+
+
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), 'corpus', 'host_calls_fuzz')
+    here = os.path.dirname(__file__)
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, 'corpus', 'host_calls_fuzz')
     os.makedirs(out, exist_ok=True)
     seeds = {'ato_run': ato_run(), 'manual_countdown': manual_countdown(), 'announcements': announcements(),
              'bad_input': bad_input(), 'ato_then_bad_input': ato_run() + bad_input()}
     for name, data in seeds.items():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)
+    scenario_out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, 'corpus', 'scenario_fuzz')
+    os.makedirs(scenario_out, exist_ok=True)
+    for name, text in scenario_seeds().items():
+        with open(os.path.join(scenario_out, name), 'wb') as f:
+            f.write(text.encode('utf-8'))
 
 
 if __name__ == '__main__':

@@ -94,35 +94,61 @@ std::vector<std::string_view> splitFields(std::string_view line) {
     return fields;
 }
 
-bool parseInt(std::string_view s, int32_t& v) {
+/// A field as a message quotes it: a control character (a NUL, an escape) as \xNN, so that the
+/// message shows what the file holds and the terminal is not steered by it.
+std::string quoted(std::string_view field) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "'";
+    for (const char c : field) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            out += "\\x";
+            out += kHex[u >> 4];
+            out += kHex[u & 0xf];
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+/// How a number field read: as a number, as a number too large or too small for its type, or not.
+enum class Read { Ok, OutOfRange, NotANumber };
+
+Read parseInt(std::string_view s, int32_t& v) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, v);
-    return ec == std::errc() && p == end;
+    if (p != end) return Read::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
+    return ec == std::errc() ? Read::Ok : Read::NotANumber;
 }
 
 // from_chars rounds correctly to the nearest float, the same on every platform; the C library's
 // strtof is not equally trustworthy everywhere.
-bool parseSpeed(std::string_view s, float& v) {
+Read parseSpeed(std::string_view s, float& v) {
     if (s == "nan") {
         v = std::numeric_limits<float>::quiet_NaN();
-        return true;
+        return Read::Ok;
     }
     if (s == "inf") {
         v = std::numeric_limits<float>::infinity();
-        return true;
+        return Read::Ok;
     }
     if (s == "-inf") {
         v = -std::numeric_limits<float>::infinity();
-        return true;
+        return Read::Ok;
     }
     // Only plain decimals: digits, one point, an exponent; no words, hex or a second sign.
     for (char c : s) {
         const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
-        if (!ok) return false;
+        if (!ok) return Read::NotANumber;
     }
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
-    return ec == std::errc() && p == end;
+    if (p != end) return Read::NotANumber;
+    // A decimal beyond the largest float (1e39) or closer to 0 than the smallest (1e-50).
+    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
+    return ec == std::errc() ? Read::Ok : Read::NotANumber;
 }
 
 /// The fields after a call's word, read in order; the first that does not read leaves `why`.
@@ -131,19 +157,28 @@ public:
     explicit FieldReader(const std::vector<std::string_view>& fields) : fields_(fields) {}
 
     bool integer(std::string_view what, int32_t& v) {
-        if (parseInt(fields_[next_], v)) {
+        const Read r = parseInt(fields_[next_], v);
+        if (r == Read::Ok) {
             ++next_;
             return true;
         }
-        why = std::string(what) + " '" + std::string(fields_[next_]) + "' is not a 32-bit integer";
+        why = std::string(what) + " " + quoted(fields_[next_]) +
+              (r == Read::OutOfRange ? " is out of range: a 32-bit integer is from -2147483648 to 2147483647"
+                                     : " is not a 32-bit integer");
         return false;
     }
     bool speed(float& v) {
-        if (parseSpeed(fields_[next_], v)) {
+        const Read r = parseSpeed(fields_[next_], v);
+        if (r == Read::Ok) {
             ++next_;
             return true;
         }
-        why = "speed '" + std::string(fields_[next_]) + "' is not a decimal number, nan, inf or -inf";
+        why =
+            "speed " + quoted(fields_[next_]) +
+            (r == Read::OutOfRange
+                 ? " is out of range: a speed is a float, 0 or from 1.4e-45 to 3.4e38 in size, or nan, inf, "
+                   "-inf"
+                 : " is not a decimal number, nan, inf or -inf");
         return false;
     }
 
@@ -204,7 +239,7 @@ bool readFields(FieldReader& r, Frames& c) {
 template <size_t I = 0>
 ParsedLine parseCall(const std::vector<std::string_view>& fields) {
     if constexpr (I == std::variant_size_v<Call>) {
-        return {std::nullopt, "unknown call '" + std::string(fields[0]) + "'"};
+        return {std::nullopt, "unknown call " + quoted(fields[0])};
     } else {
         using T = std::variant_alternative_t<I, Call>;
         if (fields[0] != T::kWord) return parseCall<I + 1>(fields);

@@ -464,10 +464,15 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     for (const sim::ScenarioMessage& m : read.faults)
         f.diagnostics.push_back({Severity::Error, m.where, m.message, {}});
     if (read.scenario) {
-        // What the reader only notes is worth a warning in a check.
-        for (const sim::ScenarioMessage& m : read.notes)
-            f.diagnostics.push_back({Severity::Warning, m.where, m.message, {}});
+        // What the reader only notes is worth a warning in a check, unless the check has its own,
+        // fuller word on the same place (the train's notch counts).
         std::vector<Diagnostic> found = checkScenario(*read.scenario);
+        for (const sim::ScenarioMessage& m : read.notes) {
+            const bool said = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
+                return d.where.line == m.where.line && d.where.column == m.where.column;
+            });
+            if (!said) f.diagnostics.push_back({Severity::Warning, m.where, m.message, {}});
+        }
         f.diagnostics.insert(f.diagnostics.end(), std::make_move_iterator(found.begin()),
                              std::make_move_iterator(found.end()));
         sortByPlace(f.diagnostics);

@@ -142,7 +142,18 @@ void* openPrivateCopy(const std::string& path, const fs::path& file, std::string
     close(fd);
     {
         std::ofstream dst(copy, std::ios::binary | std::ios::trunc);
-        dst << src.rdbuf();
+        if (src.peek() != std::ifstream::traits_type::eof()) dst << src.rdbuf();
+        dst.close();
+        // A copy cut short (a full disk stops the stream without a word) would crash the loader
+        // when it maps the missing part: the copy must be as long as the file.
+        std::error_code sizeError;
+        const auto want = fs::file_size(file, sizeError);
+        if (!dst || sizeError || fs::file_size(copy, sizeError) != want || sizeError) {
+            unlink(copy.c_str());
+            error = "cannot load " + path + ": cannot make a private copy of it in " +
+                    copy.substr(0, copy.rfind('/')) + " (is the disk full?)";
+            return nullptr;
+        }
     }
     void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {

@@ -2,6 +2,8 @@
 // place together, removed on failure and on an interrupt.
 #include "output/output_set.h"
 
+#include "output/files.h"
+
 #include <array>
 #include <atomic>
 #include <csignal>
@@ -144,11 +146,11 @@ bool replaceFile(const fs::path& from, const fs::path& to, std::string& why) {
 #endif
 }
 
-/// "cannot write PATH" followed by `why`. Built by appending: GCC 12 misreads a chain of
-/// `"literal" + std::string` as an overlapping copy (GCC bug 105329).
+/// "cannot write PATH" followed by `why`, the path shown printable. Built by appending: GCC 12
+/// misreads a chain of `"literal" + std::string` as an overlapping copy (GCC bug 105329).
 std::string cannotWrite(const fs::path& p, std::string_view why) {
     std::string text = "cannot write ";
-    text += p.string();
+    text += shownPath(p);
     text += why;
     return text;
 }
@@ -166,9 +168,20 @@ std::ostream* OutputSet::add(const fs::path& path, std::string& error) {
             return nullptr;
         }
     }
+    if (const std::string why = refusedName(path); !why.empty()) {
+        error = cannotWrite(path, ": " + why);
+        return nullptr;
+    }
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) {
         error = cannotWrite(path, ": it is a directory");
+        return nullptr;
+    }
+    // A device, a pipe or a socket cannot be replaced by a finished file: renaming over it would
+    // put a plain file where the device was.
+    if (fs::exists(status) && !fs::is_regular_file(status)) {
+        error = cannotWrite(path, ": it is not a plain file (a device, a pipe or a socket); name a file");
         return nullptr;
     }
     installInterruptHandlers();

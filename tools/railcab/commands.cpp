@@ -12,6 +12,7 @@
 #include "beacons/encode.h"
 #include "beacons/kinds.h"
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
 #include "output/output_set.h"
 #include "railcab/reference.h"
 #include "railcab/scenario_reference.h"
@@ -32,15 +33,17 @@ using beacons::FieldValue;
 using beacons::parseInt32;
 using beacons::Spelling;
 
+/// A command given what it cannot work with: the message, with whatever the user typed in it shown
+/// printable, and exit status 2.
 [[noreturn]] void fail(std::ostream& err, const std::string& context, const std::string& message) {
-    err << context << ": error: " << message << '\n';
-    throw CLI::RuntimeError(1);
+    err << context << ": error: " << output::printable(message) << '\n';
+    throw CLI::RuntimeError(2);
 }
 
 void printEncoded(std::ostream& out, std::ostream& err, const std::string& context, const EncodeResult& r) {
     if (!r.beacon) fail(err, context, r.error);
     for (const std::string& note : r.notes)
-        err << context << ": note: " << note << '\n';
+        err << context << ": note: " << output::printable(note) << '\n';
     out << "type " << r.beacon->type << " data " << r.beacon->data << "\n\n";
     out << describeBeacon(r.beacon->type, r.beacon->data);
 }
@@ -99,29 +102,37 @@ void addSingleValueCommand(CLI::App& encode, std::ostream& out, std::ostream& er
     });
 }
 
-/// A word that names none of `app`'s subcommands gets an error that lists them, rather than
-/// CLI11's "A subcommand is required".
-void requireOneOf(CLI::App& app, const std::string& context, const std::string& what, std::ostream& err) {
-    auto word = std::make_shared<std::string>();
-    app.add_option("word", *word)->group("");
-    app.callback([&app, &err, word, context, what] {
+}  // namespace
+
+void requireSubcommand(CLI::App& app, const std::string& context, const std::string& what,
+                       std::ostream& err) {
+    // Every word that is not a subcommand, so that the first is named even when more follow it.
+    auto words = std::make_shared<std::vector<std::string>>();
+    app.add_option("word", *words)->group("");
+    app.callback([&app, &err, words, context, what] {
         if (!app.get_subcommands().empty()) return;
         std::string names;
         for (const CLI::App* sub : app.get_subcommands({}))
             names += (names.empty() ? "" : ", ") + sub->get_name();
-        if (word->empty()) fail(err, context, "name a " + what + ": " + names);
-        fail(err, context, "no " + what + " \"" + *word + "\"; the " + what + "s are " + names);
+        if (!words->empty()) {
+            fail(err, context, "no " + what + " \"" + words->front() + "\"; the " + what + "s are " + names);
+        }
+        // An option where a subcommand belongs (allowed as an extra only so that it is named here).
+        const std::vector<std::string> extras = app.remaining();
+        if (!extras.empty()) {
+            fail(err, context,
+                 "no " + what + " takes \"" + extras.front() + "\" before it; name a " + what + ": " + names);
+        }
+        fail(err, context, "name a " + what + ": " + names);
     });
 }
-
-}  // namespace
 
 void addBeaconCommands(CLI::App& app, std::ostream& out, std::ostream& err) {
     CLI::App* beacon = app.add_subcommand("beacon", "Write and read the data of trackside beacons");
     CLI::App* encode =
         beacon->add_subcommand("encode", "Print the type and data of a beacon from its fields");
-    requireOneOf(*beacon, "railcab beacon", "command", err);
-    requireOneOf(*encode, "railcab beacon encode", "beacon kind", err);
+    requireSubcommand(*beacon, "railcab beacon", "command", err);
+    requireSubcommand(*encode, "railcab beacon encode", "beacon kind", err);
     for (const BeaconKind& kind : beaconKinds()) {
         if (kind.fields.empty() || kind.singleValue()) {
             addSingleValueCommand(*encode, out, err, kind);
@@ -186,10 +197,9 @@ void addReferenceCommand(CLI::App& app, std::ostream& out, std::ostream& err) {
             out << text;
             return;
         }
-        std::ofstream file(hostcall::pathFromUtf8(*path), std::ios::binary | std::ios::trunc);
-        file << text;
-        file.close();
-        if (!file) fail(err, "railcab reference", "cannot write " + *path);
+        std::string error;
+        if (!output::writeWhole(hostcall::pathFromUtf8(*path), text, error))
+            fail(err, "railcab reference", error);
     });
 }
 

@@ -5,14 +5,19 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "check/checks.h"
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
+#include "output/output_set.h"
 #include "railcab/commands.h"
 #include "railcab/help.h"
 #include "replay/replay.h"
@@ -37,6 +42,20 @@ constexpr const char* kPluginHelp =
     "with it)";
 #endif
 
+/// A whole number of milliseconds in [1, 1000], said in words when it is not one.
+CLI::Validator frameTime() {
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            int v = 0;
+            const char* end = text.data() + text.size();
+            const auto [p, ec] = std::from_chars(text.data(), end, v);
+            if (ec == std::errc() && p == end && v >= 1 && v <= 1000) return {};
+            return "the frame time must be a whole number of milliseconds from 1 to 1000; got \"" +
+                   railcab::output::printable(text) + "\"";
+        },
+        "1 to 1000");
+}
+
 void addSimCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::sim::SimCommand>();
     CLI::App* sim = app.add_subcommand(
@@ -54,7 +73,7 @@ void addSimCommand(CLI::App& app) {
     sim->add_option("--frame-ms", command->frameMs,
                     "the fixed frame time in ms; a list (10,20,50) runs every scenario at each")
         ->delimiter(',')
-        ->check(CLI::Range(1, 1000))
+        ->check(frameTime())
         ->default_str("20");
     sim->add_option("-j,--jobs", command->jobs,
                     "runs at once (default: one for each core; on Windows one at a time)")
@@ -94,23 +113,40 @@ void addReplayCommand(CLI::App& app) {
     replay->add_option("seqfile", *file, "the call sequence")->required();
     replay->add_option("--plugin", *plugin, kPluginHelp);
     replay->callback([file, plugin]() {
-        std::ifstream in(railcab::hostcall::pathFromUtf8(*file), std::ios::binary);
-        if (!in) {
-            std::cerr << "railcab replay: cannot read " << *file << "\n";
-            throw CLI::RuntimeError(1);
+        using railcab::output::printable;
+        const std::filesystem::path seq = railcab::hostcall::pathFromUtf8(*file);
+        const std::string why = railcab::output::inputProblem(seq);
+        std::ifstream in;
+        if (why.empty()) in.open(seq, std::ios::binary);
+        if (!why.empty() || !in) {
+            std::cerr << "railcab replay: cannot read " << printable(*file) << ": "
+                      << (why.empty() ? "it cannot be opened" : why) << "\n";
+            throw CLI::RuntimeError(2);
         }
         const std::string path = plugin->empty() ? railcab::hostcall::defaultPluginPath() : *plugin;
         railcab::hostcall::PluginLibrary library(path);
         if (!library.ok()) {
-            std::cerr << "railcab replay: " << library.error() << "\n";
+            std::cerr << "railcab replay: " << printable(library.error()) << "\n";
             throw CLI::RuntimeError(2);
         }
         std::string error;
         if (!railcab::replay::replay(in, library.exports(), std::cout, error)) {
-            std::cerr << *file << ": " << error << "\n";
-            throw CLI::RuntimeError(1);
+            // Output that did not arrive is said once, for standard output, at the end.
+            if (std::cout) std::cerr << printable(*file) << ": " << error << "\n";
+            throw CLI::RuntimeError(2);
         }
     });
+}
+
+/// The exit status of a parse that ended early: 0 for --help, the command's own status for a
+/// command that failed (its error already written), and 2, with CLI11's message shown printable,
+/// for arguments that do not fit.
+int endedEarly(CLI::App& app, const CLI::ParseError& e) {
+    if (dynamic_cast<const CLI::RuntimeError*>(&e) != nullptr) return e.get_exit_code();
+    if (e.get_exit_code() == 0) return app.exit(e);
+    std::cerr << "railcab: error: " << railcab::output::printable(e.what())
+              << "\n(railcab --help and railcab COMMAND --help say what each command takes)\n";
+    return 2;
 }
 
 }  // namespace
@@ -126,13 +162,17 @@ int main(int argc, char** argv) {
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.formatter(railcab::commands::helpFormatter());
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
-    app.require_subcommand(1);
     addSimCommand(app);
     addCheckCommand(app);
     addReplayCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
     railcab::commands::addHelpCommand(app);
+    railcab::commands::requireSubcommand(app, "railcab", "command", std::cerr);
+    // Words after a misspelt command (`railcab simm x.toml --out o`) are the command's, not errors
+    // of their own: the misspelt command is what is named. Each command still turns down options
+    // it does not take.
+    app.allow_extras();
     // File names arrive as UTF-8 on every platform (on Windows from the UTF-16 command line).
     const std::vector<std::string> utf8 = railcab::hostcall::utf8Arguments(argc, argv);
     std::string error;
@@ -144,14 +184,16 @@ int main(int argc, char** argv) {
     }
     // CLI11 takes the arguments last first.
     std::reverse(args->begin(), args->end());
+    int status = 0;
     try {
         app.parse(*args);
-    } catch (const CLI::RuntimeError& e) {
-        return e.get_exit_code();
     } catch (const CLI::ParseError& e) {
-        // --help and --version print and pass; a bad command line could not run.
-        const int printed = app.exit(e);
-        return printed == 0 ? 0 : 2;
+        status = endedEarly(app, e);
     }
-    return 0;
+    // Whatever was printed must have arrived: a full disk or a closed pipe is an error, not a 0.
+    if (!railcab::output::flushed(std::cout, "standard output", error)) {
+        std::cerr << "railcab: " << error << "\n";
+        return std::max(status, 2);
+    }
+    return status;
 }

@@ -1,8 +1,11 @@
 // railcab-replay SEQFILE [--plugin PATH]: plays a host call sequence into the plug-in and prints
 // every frame's output. On Windows the default plug-in is the railcab.dll beside this program;
 // elsewhere the librailcab.so beside it (or in ../lib), else the one of the build tree.
-// `railcab-replay --version` says which railcab it is.
+// `railcab-replay --version` says which railcab it is. Exit status 0 when every frame was played
+// and printed, 2 when it could not run (bad arguments, a file that cannot be read, a plug-in that
+// does not load, output that cannot be written).
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -10,6 +13,8 @@
 
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
+#include "output/output_set.h"
 #include "replay/replay.h"
 #include "version.h"
 
@@ -52,20 +57,36 @@ int main(int argc, char** argv) {
     }
     if (seqPath.empty()) return usage();
 
-    std::ifstream in(railcab::hostcall::pathFromUtf8(seqPath), std::ios::binary);
-    if (!in) {
-        std::cerr << "railcab-replay: cannot open " << seqPath << '\n';
-        return 1;
+    using railcab::output::printable;
+    // A device name would open the device: aux and com1 wait for input forever, nul reads empty.
+    const std::filesystem::path seq = railcab::hostcall::pathFromUtf8(seqPath);
+    const std::string why = railcab::output::inputProblem(seq);
+    std::ifstream in;
+    if (why.empty()) in.open(seq, std::ios::binary);
+    if (!why.empty() || !in) {
+        std::cerr << "railcab-replay: cannot read " << printable(seqPath) << ": "
+                  << (why.empty() ? "it cannot be opened" : why) << '\n';
+        return 2;
+    }
+    if (const std::string refused = railcab::output::refusedName(railcab::hostcall::pathFromUtf8(pluginPath));
+        !refused.empty()) {
+        std::cerr << "railcab-replay: cannot load " << printable(pluginPath) << ": " << refused << '\n';
+        return 2;
     }
     railcab::hostcall::PluginLibrary plugin(pluginPath);
     if (!plugin.ok()) {
-        std::cerr << "railcab-replay: " << plugin.error() << '\n';
-        return 1;
+        std::cerr << "railcab-replay: " << printable(plugin.error()) << '\n';
+        return 2;
     }
     std::string error;
-    if (!railcab::replay::replay(in, plugin.exports(), std::cout, error)) {
-        std::cerr << "railcab-replay: " << seqPath << ": " << error << '\n';
-        return 1;
+    const bool played = railcab::replay::replay(in, plugin.exports(), std::cout, error);
+    if (std::string writeError; !railcab::output::flushed(std::cout, "standard output", writeError)) {
+        std::cerr << "railcab-replay: " << writeError << '\n';
+        return 2;
+    }
+    if (!played) {
+        std::cerr << "railcab-replay: " << printable(seqPath) << ": " << error << '\n';
+        return 2;
     }
     return 0;
 }

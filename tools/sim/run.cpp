@@ -19,6 +19,7 @@
 
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
 #include "output/output_set.h"
 #include "sim/expect.h"
 #include "sim/junit.h"
@@ -119,6 +120,10 @@ bool outputsApart(const RunSpec& spec, const std::string& pluginPath, std::ostre
 
 /// The folder for the outputs, made if need be; false, with the fault on `err`, when it cannot be.
 bool makeOutputFolder(const fs::path& dir, std::ostream& err) {
+    if (const std::string why = output::refusedName(dir); !why.empty()) {
+        err << "railcab sim: cannot create " << output::shownPath(dir) << ": " << why << "\n";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -198,7 +203,7 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
         return kSimCannotRun;
     }
     for (const std::string& w : summary.warnings)
-        err << spec.scenario << ": warning: " << w << "\n";
+        err << output::printable(spec.scenario) << ": warning: " << output::printable(w) << "\n";
     outcome.summary = std::move(summary);
     return outcome.summary->met() ? kSimPassed : kSimFailed;
 }
@@ -249,7 +254,7 @@ bool scenarioFiles(const SimCommand& command, std::vector<std::string>& files, s
         }
         std::sort(found.begin(), found.end());
         if (found.empty()) {
-            err << "railcab sim: " << arg << ": no scenario (*.toml) in this folder\n";
+            err << "railcab sim: " << output::printable(arg) << ": no scenario (*.toml) in this folder\n";
             return false;
         }
         for (const fs::path& f : found)
@@ -283,10 +288,12 @@ bool plannedRuns(const SimCommand& command, std::vector<RunSpec>& runs, std::ost
             for (const RunSpec& other : runs) {
                 if (other.dir != spec.dir) continue;
                 if (sameFile(pathFromUtf8(other.scenario)) == sameFile(pathFromUtf8(file))) {
-                    err << "railcab sim: " << file << " is named twice; name each scenario once\n";
+                    err << "railcab sim: " << output::printable(file)
+                        << " is named twice; name each scenario once\n";
                 } else {
-                    err << "railcab sim: " << other.scenario << " and " << file << " would both write "
-                        << utf8FromPath(spec.dir) << "; give each scenario file its own name\n";
+                    err << "railcab sim: " << output::printable(other.scenario) << " and "
+                        << output::printable(file) << " would both write " << output::shownPath(spec.dir)
+                        << "; give each scenario file its own name\n";
                 }
                 return false;
             }
@@ -357,7 +364,7 @@ void printTable(const std::vector<RunSpec>& runs, const std::vector<RunOutcome>&
         frame.insert(0, frame.size() < 7 ? 7 - frame.size() : 0, ' ');
         std::string time = o.summary ? fixed(o.summary->runTime, 1) + " s" : "-";
         time.insert(0, time.size() < 10 ? 10 - time.size() : 0, ' ');
-        line += frame + "  " + time + "  " + runs[i].scenario;
+        line += frame + "  " + time + "  " + output::printable(runs[i].scenario);
         if (o.status == kSimFailed) line += ": " + failedNames(*o.summary);
         if (o.status == kSimCannotRun) line += ": could not run";
         out << line << "\n";
@@ -366,7 +373,8 @@ void printTable(const std::vector<RunSpec>& runs, const std::vector<RunOutcome>&
         const RunOutcome& o = outcomes[i];
         if (o.status != kSimFailed) continue;
         out << "\n"
-            << runs[i].scenario << " at " << runs[i].frameMs << " ms (" << shownFolder(runs[i].dir) << "):\n";
+            << output::printable(runs[i].scenario) << " at " << runs[i].frameMs << " ms ("
+            << output::printable(shownFolder(runs[i].dir)) << "):\n";
         for (const Expectation& e : o.summary->expectations) {
             if (!e.met) out << "  expectation failed: " << e.name << ": " << e.text << "\n";
         }
@@ -415,14 +423,14 @@ bool junitApart(const SimCommand& command, const std::vector<RunSpec>& runs, con
     const fs::path junit = sameFile(pathFromUtf8(command.junit));
     for (const RunSpec& r : runs) {
         if (junit == sameFile(pathFromUtf8(r.scenario))) {
-            err << "railcab sim: --junit " << command.junit << " would overwrite the scenario " << r.scenario
-                << "\n";
+            err << "railcab sim: --junit " << output::printable(command.junit)
+                << " would overwrite the scenario " << output::printable(r.scenario) << "\n";
             return false;
         }
     }
     if (!pluginPath.empty() && junit == sameFile(pathFromUtf8(pluginPath))) {
-        err << "railcab sim: --junit " << command.junit << " would overwrite the plug-in " << pluginPath
-            << "\n";
+        err << "railcab sim: --junit " << output::printable(command.junit) << " would overwrite the plug-in "
+            << output::printable(pluginPath) << "\n";
         return false;
     }
     return true;

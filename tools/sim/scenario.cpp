@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
-#include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "beacons/encode.h"
+#include "host/constants.h"
 #include "hostcall/utf8_path.h"
+#include "output/files.h"
 #include "sim/scenario_keys.h"
 #include "strict_toml/strict_toml.h"
 
@@ -79,6 +82,35 @@ void keepPlaces(const TableReader& t, std::span<const ScenarioKey> keys, const s
     }
 }
 
+/// The plug-in takes the notch counts as given; counts that do not fit together read, but make the
+/// plug-in ask for notches the train does not have as meant.
+void noteInconsistentNotches(TableReader& t, const VehicleSpec& spec) {
+    const auto place = [&](const char* key) {
+        const toml::node* n = t.table().get(key);
+        return n != nullptr ? n->source() : t.table().source();
+    };
+    const int32_t emergency = spec.brakeNotches + 1;
+    if (emergency < kHoldingNotch) {
+        t.faults().note(
+            place("brake_notches"),
+            "[train] has " + std::to_string(spec.brakeNotches) + " service brake notch" +
+                (spec.brakeNotches == 1 ? "" : "es") + ", so its emergency notch is " +
+                std::to_string(emergency) + ", yet the plug-in holds a standing train with notch " +
+                std::to_string(kHoldingNotch) +
+                " as given (give brake_notches = " + std::to_string(kHoldingNotch - 1) + " or more)");
+    }
+    if (spec.cancelNotch > spec.brakeNotches) {
+        t.faults().note(place("cancel_notch"),
+                        "[train] cancel_notch " + std::to_string(spec.cancelNotch) + " is above the " +
+                            std::to_string(spec.brakeNotches) + " service brake notch" +
+                            (spec.brakeNotches == 1 ? "" : "es") +
+                            ": the plug-in applies it as given, so an ATC brake asks for notch " +
+                            std::to_string(spec.cancelNotch) +
+                            (spec.cancelNotch >= emergency ? ", the emergency brake or beyond" : "") +
+                            " (give a cancel notch from 1 to brake_notches)");
+    }
+}
+
 void readTrain(TableReader& t, TrainSpec& train) {
     const auto brake = integer(t, trainKey("brake_notches"));
     const auto power = integer(t, trainKey("power_notches"));
@@ -114,6 +146,7 @@ void readTrain(TableReader& t, TrainSpec& train) {
         train.resistanceC = (*v)[2];
     }
     t.finish();
+    if (brake) noteInconsistentNotches(t, train.spec);
 }
 
 void readRun(TableReader& t, RunSettings& run) {
@@ -303,8 +336,11 @@ int presentKeys(const TableReader& t, std::initializer_list<std::string_view> ke
     return count;
 }
 
+/// The names of the stops, which the driver's actions name.
+using StopNames = std::unordered_set<std::string>;
+
 /// When the driver acts: at a time, at a position, or a delay after the doors close at a stop.
-bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& trigger, SourcePos& where) {
+bool readTrigger(TableReader& t, const StopNames& stops, Trigger& trigger, SourcePos& where) {
     bool ok = true;
     const ScenarioKey& time = driverKey("time");
     const ScenarioKey& at = driverKey("at");
@@ -321,7 +357,7 @@ bool readTrigger(TableReader& t, const std::vector<StopPoint>& stops, Trigger& t
     if (auto v = number(t, at)) trigger = {TriggerKind::Position, *v, ""};
     if (auto v = text(t, afterStop)) {
         trigger = {TriggerKind::AfterStop, 0.0, *v};
-        if (std::none_of(stops.begin(), stops.end(), [&](const StopPoint& s) { return s.name == *v; })) {
+        if (stops.count(*v) == 0) {
             t.faults().at(t.table().get("after_stop")->source(),
                           t.name() + " after_stop names no stop of [[route.stop]]: '" + *v + "'");
             ok = false;
@@ -417,7 +453,7 @@ bool readHold(TableReader& t, DriverAction& a) {
     return true;
 }
 
-void readAction(TableReader& t, const TrainSpec& train, const std::vector<StopPoint>& stops,
+void readAction(TableReader& t, const TrainSpec& train, const StopNames& stops,
                 std::vector<DriverAction>& out) {
     DriverAction a;
     a.where = placeOf(t.table().source());
@@ -455,23 +491,23 @@ void readRoute(Faults& faults, const toml::table& route, Scenario& s) {
         TableReader t(faults, *sec, "[[route.section]]");
         readSection(t, s.signals);
     }
+    // The driver's actions name stops, so two stops of one name would leave the driver guessing:
+    // the second is the fault, named where it stands.
+    std::unordered_map<std::string, uint32_t> firstLine;
     for (const toml::table* st :
          tableArray(r, std::string(scenarioKey(kRouteKeys, "stop").name), "route.stop")) {
         TableReader t(faults, *st, "[[route.stop]]");
+        const size_t before = s.stops.size();
         readStop(t, s.stops);
-    }
-    r.finish();
-}
-
-/// The driver's actions name stops, so two stops of one name would leave the driver guessing.
-void checkStopNames(Faults& faults, const toml::table& root, const std::vector<StopPoint>& stops) {
-    for (size_t i = 0; i < stops.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (stops[i].name == stops[j].name) {
-                faults.at(root.source(), "two stops are named '" + stops[i].name + "'");
-            }
+        if (s.stops.size() == before) continue;
+        const auto [first, isNew] = firstLine.emplace(s.stops.back().name, st->source().begin.line);
+        if (!isNew) {
+            faults.at(st->get("name")->source(),
+                      "[[route.stop]] name '" + s.stops.back().name + "' is taken by the stop at line " +
+                          std::to_string(first->second) + "; give every stop a name of its own");
         }
     }
+    r.finish();
 }
 
 consteval const ScenarioKey& topKey(std::string_view name) { return scenarioKey(kTopKeys, name); }
@@ -503,7 +539,9 @@ void readExpect(TableReader& t, const std::vector<StopPoint>& stops, Expectation
 void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
     TableReader top(faults, root, "the scenario");
     if (auto v = text(top, topKey("title"))) s.title = *v;
-    if (auto v = text(top, topKey("description"))) s.description = *v;
+    // A description may run over several lines.
+    if (auto v = top.text(std::string(topKey("description").name), required(topKey("description"))))
+        s.description = *v;
 
     if (const toml::table* train = subTable(top, std::string(topKey("train").name))) {
         TableReader t(faults, *train, "[train]");
@@ -520,14 +558,16 @@ void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
     }
     if (const toml::table* route = subTable(top, std::string(topKey("route").name)))
         readRoute(faults, *route, s);
-    checkStopNames(faults, root, s.stops);
     if (const toml::table* expect = subTable(top, std::string(topKey("expect").name))) {
         TableReader t(faults, *expect, "[expect]");
         readExpect(t, s.stops, s.expect);
     }
+    StopNames stopNames;
+    for (const StopPoint& stop : s.stops)
+        stopNames.insert(stop.name);
     for (const toml::table* d : tableArray(top, std::string(topKey("driver").name), "driver")) {
         TableReader t(faults, *d, "[[driver]]");
-        readAction(t, s.train, s.stops, s.actions);
+        readAction(t, s.train, stopNames, s.actions);
     }
     top.finish();
 }
@@ -591,19 +631,7 @@ std::optional<Scenario> parseScenario(const std::string& text, const std::string
 }
 
 std::optional<std::string> scenarioText(const std::string& path, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(hostcall::pathFromUtf8(path), ec)) {
-        error = path + ": is a directory, not a scenario file";
-        return std::nullopt;
-    }
-    std::ifstream in(hostcall::pathFromUtf8(path), std::ios::binary);
-    if (!in) {
-        error = path + ": cannot read the scenario file";
-        return std::nullopt;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return output::readWhole(hostcall::pathFromUtf8(path), strict_toml::kMaxBytes, "the scenario", error);
 }
 
 std::optional<Scenario> loadScenario(const std::string& path, std::string& error) {

@@ -22,6 +22,7 @@
 #include "host/frame.h"
 #include "host/handle_intake.h"
 #include "host/state.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "sim/physics.h"
@@ -358,7 +359,8 @@ void Simulation::start() {
         result_.stops.push_back(r);
     }
     if (options_.record != nullptr) {
-        *options_.record << "# railcab sim " << scenario_.path << ", frame time " << frameMs_ << " ms\n";
+        *options_.record << "# railcab sim " << output::printable(scenario_.path) << ", frame time "
+                         << frameMs_ << " ms\n";
     }
     const RunStart begin{result_.startTime, result_.frameMs, result_.emergencyNotch};
     for (RunObserver* o : options_.observers)

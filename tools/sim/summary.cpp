@@ -101,6 +101,11 @@ std::string emergencyCause(const FrameView& f, int32_t emergencyNotch) {
         return "ATC: it has no speed for the train (no ATC section beacon has given one)";
     if (f.record.driverBrake >= emergencyNotch) return "the driver's emergency brake";
     if (f.panel[PANEL_LAMP_ATO] == PANEL_ATO_RED) return "the ATO: the ATC has no speed for the train";
+    if (f.record.handles.brake == kHoldingNotch && std::fabs(f.record.speed) <= 0.5f) {
+        // A train of one or two service notches: the plug-in's standstill hold is its emergency brake.
+        return "a standstill hold of the plug-in (brake notch " + std::to_string(kHoldingNotch) +
+               "), at or beyond this train's emergency notch " + std::to_string(emergencyNotch);
+    }
     if (s != nullptr && s->atoState == ATO_IDLE)
         return "the ATO's hold: the ATO was idle while the train moved";
     if (s != nullptr && s->TBCState == TBC_STOW && s->atoState == ATO_DISABLED)

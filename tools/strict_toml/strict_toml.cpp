@@ -1,10 +1,307 @@
-// Strict reading of TOML files: unknown keys, types, ranges, and the place of every fault.
+// Strict reading of TOML files: the file's size and nesting, unknown keys, types, ranges, control
+// characters, and the place of every fault.
 #include "strict_toml/strict_toml.h"
 
 #include <cmath>
 #include <sstream>
 
 namespace railcab::strict_toml {
+
+namespace {
+
+/// A byte as a message shows it: \x1b for a control byte.
+std::string byteText(unsigned char c) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    return std::string("\\x") + kHex[c >> 4] + kHex[c & 0xf];
+}
+
+/// Where in `s` the first control character stands (C0, DEL, or C1 as UTF-8), and which it is;
+/// tabs and line breaks pass when `layout` allows them.
+struct ControlAt {
+    size_t index = std::string::npos;  ///< in characters from 0, npos when there is none
+    std::string shown;                 ///< as \x1b (C1: \xc2\x9b)
+};
+ControlAt controlCharacter(std::string_view s, bool layout) {
+    size_t characters = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if ((c & 0xc0) == 0x80) continue;  // inside a character
+        const bool allowed = layout && (c == '\t' || c == '\n');
+        if ((c < 0x20 && !allowed) || c == 0x7f) return {characters, byteText(c)};
+        if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+            static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
+            return {characters, byteText(c) + byteText(static_cast<unsigned char>(s[i + 1]))};
+        }
+        ++characters;
+    }
+    return {};
+}
+
+std::string ordinal(size_t n) {
+    const size_t tens = n % 100;
+    const char* suffix = (tens >= 11 && tens <= 13) ? "th"
+                         : n % 10 == 1              ? "st"
+                         : n % 10 == 2              ? "nd"
+                         : n % 10 == 3              ? "rd"
+                                                    : "th";
+    return std::to_string(n) + suffix;
+}
+
+/// The scan behind checkShape: tokens enough to tell table headers, keys, values, strings and
+/// comments apart, with the depth of every key part and array on the way.
+class ShapeScan {
+public:
+    ShapeScan(std::string_view text, Faults& faults) : t_(text), faults_(faults) {}
+
+    bool run() {
+        while (i_ < t_.size()) {
+            const char c = t_[i_];
+            if (c == ' ' || c == '\t' || c == '\r') {
+                ++i_;
+            } else if (c == '\n') {
+                newline();
+                if (open_.empty()) expect_ = Expect::Statement;
+            } else if (c == '#') {
+                while (i_ < t_.size() && t_[i_] != '\n')
+                    ++i_;
+            } else if (!step(c)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    enum class Expect { Statement, Key, Value, AfterValue };
+    struct Open {
+        char close;  // ']' or '}'
+        int depth;   // of the array's entries, or of the inline table
+    };
+
+    bool step(char c) {
+        switch (expect_) {
+            case Expect::Statement:
+                if (c == '[') return header();
+                return key(base_);
+            case Expect::Key:
+                if (c == '}') return close(c);
+                return key(open_.empty() ? base_ : open_.back().depth);
+            case Expect::Value:
+                return value(c);
+            case Expect::AfterValue:
+                return afterValue(c);
+        }
+        return true;
+    }
+
+    /// [a.b.c] or [[a.b.c]]: the keys that follow sit below every part (and the array's entry).
+    bool header() {
+        ++i_;
+        const bool array = i_ < t_.size() && t_[i_] == '[';
+        if (array) ++i_;
+        int parts = 0;
+        if (!keyParts(array ? 1 : 0, parts)) return false;
+        base_ = parts + (array ? 1 : 0);
+        expect_ = Expect::AfterValue;  // the closing brackets and the rest of the line
+        return true;
+    }
+
+    /// A key, dotted or not, in a table at depth `at`, then its '='.
+    bool key(int at) {
+        int parts = 0;
+        const size_t start = i_;
+        if (!keyParts(at, parts)) return false;
+        valueDepth_ = at + parts;
+        if (i_ < t_.size() && t_[i_] == '=') {
+            ++i_;
+            expect_ = Expect::Value;
+        } else {
+            if (i_ == start) ++i_;  // not a key: the parser will say what it is
+            expect_ = Expect::AfterValue;
+        }
+        return true;
+    }
+
+    /// Bare or quoted parts separated by dots; false, with a fault, at the part too deep.
+    bool keyParts(int at, int& parts) {
+        for (;;) {
+            skipBlanks();
+            if (i_ >= t_.size()) return true;
+            const size_t partStart = i_;
+            const char c = t_[i_];
+            if (c == '"' || c == '\'') {
+                skipString();
+            } else if (isBare(c)) {
+                while (i_ < t_.size() && isBare(t_[i_]))
+                    ++i_;
+            } else {
+                return true;
+            }
+            ++parts;
+            if (at + parts > kMaxDepth) return tooDeep(partStart);
+            skipBlanks();
+            if (i_ >= t_.size() || t_[i_] != '.') return true;
+            ++i_;
+        }
+    }
+
+    bool value(char c) {
+        if (c == '[' || c == '{') {
+            const int depth = c == '[' ? valueDepth_ + 1 : valueDepth_;
+            if (depth > kMaxDepth) return tooDeep(i_);
+            open_.push_back({c == '[' ? ']' : '}', depth});
+            ++i_;
+            expect_ = c == '[' ? Expect::Value : Expect::Key;
+            valueDepth_ = depth;
+            return true;
+        }
+        if (c == ']' || c == '}') return close(c);
+        if (c == '"' || c == '\'') {
+            skipString();
+        } else {
+            const size_t start = i_;
+            while (i_ < t_.size() && !isValueEnd(t_[i_]))
+                ++i_;
+            if (i_ == start) ++i_;
+        }
+        expect_ = Expect::AfterValue;
+        return true;
+    }
+
+    bool afterValue(char c) {
+        if (c == ']' || c == '}') return close(c);
+        ++i_;
+        if (c == ',' && !open_.empty()) {
+            expect_ = open_.back().close == '}' ? Expect::Key : Expect::Value;
+            valueDepth_ = open_.back().depth;
+        }
+        return true;
+    }
+
+    bool close(char c) {
+        ++i_;
+        if (!open_.empty() && open_.back().close == c) open_.pop_back();
+        expect_ = Expect::AfterValue;
+        return true;
+    }
+
+    /// A string of any of the four kinds, with its escapes and line breaks; an unterminated one
+    /// runs to the end of its line (or, multi-line, of the file), where the parser will stop.
+    void skipString() {
+        const char q = t_[i_];
+        const bool basic = q == '"';
+        if (t_.substr(i_, 3) == std::string_view(q == '"' ? "\"\"\"" : "'''")) {
+            i_ += 3;
+            while (i_ < t_.size()) {
+                const char c = t_[i_];
+                if (basic && c == '\\') {
+                    i_ += 2;
+                    if (i_ - 1 < t_.size() && t_[i_ - 1] == '\n') newlineAt(i_);
+                } else if (c == '\n') {
+                    newline();
+                } else if (c == q && t_.substr(i_, 3) == std::string_view(q == '"' ? "\"\"\"" : "'''")) {
+                    i_ += 3;
+                    for (int extra = 0; extra < 2 && i_ < t_.size() && t_[i_] == q; ++extra)
+                        ++i_;
+                    return;
+                } else {
+                    ++i_;
+                }
+            }
+            return;
+        }
+        ++i_;
+        while (i_ < t_.size() && t_[i_] != '\n') {
+            const char c = t_[i_];
+            if (basic && c == '\\') {
+                i_ += t_.substr(i_ + 1, 1) == "\n" ? size_t{1} : size_t{2};
+            } else {
+                ++i_;
+                if (c == q) return;
+            }
+        }
+    }
+
+    bool tooDeep(size_t at) {
+        uint32_t column = 1;
+        for (size_t k = lineStart_; k < at; ++k)
+            column += (static_cast<unsigned char>(t_[k]) & 0xc0) == 0x80 ? 0u : 1u;
+        faults_.at(line_, column,
+                   "the file nests too deep: tables and arrays more than " + std::to_string(kMaxDepth) +
+                       " levels here, counting each part of a header or dotted key (a scenario needs a few; "
+                       "look for a runaway header, key or bracket)");
+        return false;
+    }
+
+    static bool isBare(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || static_cast<unsigned char>(c) >= 0x80;
+    }
+    static bool isValueEnd(char c) {
+        return c == ',' || c == ']' || c == '}' || c == '#' || c == '\n' || c == ' ' || c == '\t' ||
+               c == '\r';
+    }
+    void skipBlanks() {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t'))
+            ++i_;
+    }
+    void newline() {
+        ++i_;
+        newlineAt(i_);
+    }
+    void newlineAt(size_t next) {
+        ++line_;
+        lineStart_ = next;
+    }
+
+    std::string_view t_;
+    Faults& faults_;
+    size_t i_ = 0;
+    uint32_t line_ = 1;
+    size_t lineStart_ = 0;
+    Expect expect_ = Expect::Statement;
+    int base_ = 0;        // depth of the table the last header opened
+    int valueDepth_ = 0;  // depth of the value, or of the array entry, next read
+    std::vector<Open> open_;
+};
+
+/// Every key and string below `table`, checked for control characters.
+void checkText(const toml::table& table, Faults& faults);
+
+void checkNodeText(const toml::node& n, const std::string& key, Faults& faults) {
+    if (const auto* s = n.as_string()) {
+        const ControlAt bad = controlCharacter(s->get(), true);
+        if (bad.index != std::string::npos) {
+            faults.at(n.source(), "the text of '" + key + "' holds the control character " + bad.shown +
+                                      " (its " + ordinal(bad.index + 1) +
+                                      " character); a scenario's text may not hold control characters");
+        }
+    } else if (const auto* a = n.as_array()) {
+        for (const toml::node& e : *a)
+            checkNodeText(e, key, faults);
+    } else if (const auto* t = n.as_table()) {
+        checkText(*t, faults);
+    }
+}
+
+void checkText(const toml::table& table, Faults& faults) {
+    for (auto&& [key, value] : table) {
+        const ControlAt bad = controlCharacter(key.str(), false);
+        if (bad.index != std::string::npos) {
+            std::string shown;
+            for (const char c : key.str())
+                shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7f
+                             ? byteText(static_cast<unsigned char>(c))
+                             : std::string(1, c);
+            faults.at(key.source(), "the key '" + shown + "' holds the control character " + bad.shown +
+                                        "; write keys without control characters");
+            continue;
+        }
+        checkNodeText(value, std::string(key.str()), faults);
+    }
+}
+
+}  // namespace
 
 std::string numberText(double v) {
     std::ostringstream out;
@@ -32,12 +329,16 @@ std::string typeName(const toml::node& n) {
 }
 
 void Faults::at(const toml::source_region& where, const std::string& message) {
-    lines_.push_back(placed(where, message));
-    placedFaults_.push_back({where.begin.line, where.begin.column, message});
+    at(where.begin.line, where.begin.column, message);
+}
+
+void Faults::at(uint32_t line, uint32_t column, const std::string& message) {
+    lines_.push_back(placed(line, column, "error: " + message));
+    placedFaults_.push_back({line, column, message});
 }
 
 void Faults::note(const toml::source_region& where, const std::string& message) {
-    notes_.push_back(placed(where, "note: " + message));
+    notes_.push_back(placed(where.begin.line, where.begin.column, "note: " + message));
     placedNotes_.push_back({where.begin.line, where.begin.column, message});
 }
 
@@ -48,11 +349,12 @@ std::string Faults::text() const {
     return all;
 }
 
-std::string Faults::placed(const toml::source_region& where, const std::string& message) const {
+std::string Faults::placed(uint32_t lineNumber, uint32_t column, const std::string& message) const {
     std::ostringstream line;
-    line << path_ << ":" << where.begin.line << ":" << where.begin.column << ": ";
-    // The parser quotes the character it stopped at, which may be a line break: shown
-    // escaped, so that every fault stays on its one line.
+    line << path_ << ":" << lineNumber << ":" << column << ": ";
+    // The parser quotes the character it stopped at, which may be a line break, a NUL or an
+    // escape: shown escaped, so that every fault stays on its one line and the terminal shows it
+    // as it is.
     for (const char c : message) {
         if (c == '\n') {
             line << "\\n";
@@ -60,6 +362,8 @@ std::string Faults::placed(const toml::source_region& where, const std::string& 
             line << "\\r";
         } else if (c == '\t') {
             line << "\\t";
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            line << byteText(static_cast<unsigned char>(c));
         } else {
             line << c;
         }
@@ -67,13 +371,29 @@ std::string Faults::placed(const toml::source_region& where, const std::string& 
     return line.str();
 }
 
+bool checkShape(std::string_view text, Faults& faults) {
+    if (text.size() > kMaxBytes) {
+        faults.at(1, 1,
+                  "the file is " + std::to_string(text.size() / (1024 * 1024)) + " MiB; at most " +
+                      std::to_string(kMaxBytes / (1024 * 1024)) + " MiB is read");
+        return false;
+    }
+    return ShapeScan(text, faults).run();
+}
+
 std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults) {
+    if (!checkShape(text, faults)) return std::nullopt;
+    std::optional<toml::table> doc;
     try {
-        return toml::parse(text, path);
+        doc = toml::parse(text, path);
     } catch (const toml::parse_error& e) {
         faults.at(e.source(), "not valid TOML: " + std::string(e.description()));
         return std::nullopt;
     }
+    const bool clean = !faults.any();
+    checkText(*doc, faults);
+    if (clean && faults.any()) return std::nullopt;
+    return doc;
 }
 
 const toml::node* TableReader::node(const std::string& key) {
@@ -125,6 +445,16 @@ std::optional<int64_t> TableReader::integerOf(const toml::node& n, const std::st
 }
 
 std::optional<std::string> TableReader::string(const std::string& key, bool required) {
+    const auto s = text(key, required);
+    if (!s) return s;
+    const ControlAt bad = controlCharacter(*s, false);
+    if (bad.index == std::string::npos) return s;
+    faults_.at(table_.get(key)->source(), name_ + " " + key + " must be one line of text; its " +
+                                              ordinal(bad.index + 1) + " character is " + bad.shown);
+    return std::nullopt;
+}
+
+std::optional<std::string> TableReader::text(const std::string& key, bool required) {
     const toml::node* n = node(key);
     if (n == nullptr) return missing(key, required);
     if (const auto* s = n->as_string()) return s->get();

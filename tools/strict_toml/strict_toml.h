@@ -1,6 +1,8 @@
 // Strict reading of TOML files over toml++: a table's keys are asked for one by one, and whatever
 // no one asked for is an unknown key; every value must have the type and range asked for; every
-// fault is one line "FILE:LINE:COLUMN: what was expected", so an author can go straight to it.
+// fault is one line "FILE:LINE:COLUMN: error: what was expected", so an author can go straight to
+// it. A file too large or nested too deep is turned down before the parser sees it, and no key or
+// string may hold a control character.
 #pragma once
 
 #include <cstddef>
@@ -8,11 +10,18 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <toml++/toml.h>
 
 namespace railcab::strict_toml {
+
+/// The largest file read, in bytes.
+inline constexpr size_t kMaxBytes = size_t{128} * 1024 * 1024;
+/// How deep tables and arrays may nest, counting every part of a table header or dotted key and
+/// every array: far beyond what a hand-written file needs, and far within the parser's stack.
+inline constexpr int kMaxDepth = 64;
 
 /// A number as the messages show it (1000, 0.001, 2.14748e+06).
 std::string numberText(double v);
@@ -34,6 +43,7 @@ public:
 
     /// A fault: the file is refused.
     void at(const toml::source_region& where, const std::string& message);
+    void at(uint32_t line, uint32_t column, const std::string& message);
     /// Something that reads but may not be meant: shown beside the result, never refusing it.
     void note(const toml::source_region& where, const std::string& message);
 
@@ -47,7 +57,7 @@ public:
     const std::vector<Placed>& placedNotes() const { return placedNotes_; }
 
 private:
-    std::string placed(const toml::source_region& where, const std::string& message) const;
+    std::string placed(uint32_t line, uint32_t column, const std::string& message) const;
 
     std::string path_;
     std::vector<std::string> lines_;
@@ -56,8 +66,16 @@ private:
     std::vector<Placed> placedNotes_;
 };
 
-/// The document, or nothing with a "not valid TOML" fault at the place the parser stopped.
+/// The document, or nothing with its faults: a file larger than kMaxBytes or nested deeper than
+/// kMaxDepth (found by a scan of its own, before the parser could run out of stack); "not valid
+/// TOML" at the place the parser stopped; a key or string that holds a control character (strings
+/// may hold tabs and line breaks; TableReader::string turns those down where one line is meant).
 std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults);
+
+/// The first place where `text` is larger or nests deeper than the limits above, with a fault for
+/// it; true when there is none. Linear in the text; strings and comments are skipped as the
+/// parser would, so brackets and dots inside them do not count.
+bool checkShape(std::string_view text, Faults& faults);
 
 /// One table of the file, read key by key under a name the messages use ("[run]"). Whatever was
 /// not asked for is an unknown key once finish() runs. Every reader returns nothing, with a fault
@@ -82,7 +100,10 @@ public:
     std::optional<int64_t> integer(const std::string& key, bool required, int64_t min, int64_t max);
     /// The same for a value already in hand, named `key` in the message.
     std::optional<int64_t> integerOf(const toml::node& n, const std::string& key, int64_t min, int64_t max);
+    /// One line of text: a tab or a line break in it is a fault.
     std::optional<std::string> string(const std::string& key, bool required);
+    /// Prose, which may run over several lines.
+    std::optional<std::string> text(const std::string& key, bool required);
     /// Never required: an absent flag keeps its default.
     std::optional<bool> boolean(const std::string& key);
     /// An array of numbers, each in [min, max], of exactly `count` entries when count > 0;

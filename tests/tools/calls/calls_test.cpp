@@ -269,18 +269,22 @@ TEST(CallSequences, EveryCommittedFileReadsAndWritesBack) {
 
 TEST(CallSequences, ABadLineIsNamedWithWhatIsWrong) {
     struct Case {
-        const char* line;
+        std::string_view line;
         const char* error;
     };
     const Case kCases[] = {
         {"whistle 3", "unknown call 'whistle'"},
         {"Power 3", "unknown call 'Power'"},
+        // A NUL or an escape sequence is shown as what it is, never sent to the terminal.
+        {std::string_view("\0brake 1", 8), "unknown call '\\x00brake'"},
+        {"\x1b[31mbrake 1", "unknown call '\\x1b[31mbrake'"},
         {"brake", "brake needs 1 field, got 0"},
         {"spec 8 5 1 4", "spec needs 5 fields, got 4"},
         {"beacon 7", "beacon needs 2 fields, got 1"},
         {"doorclose 1", "doorclose needs 0 fields, got 1"},
         {"frames 2 0 100", "frames needs 4 fields, got 3"},
-        {"keydown -2147483649", "keydown '-2147483649' is not a 32-bit integer"},
+        {"keydown -2147483649",
+         "keydown '-2147483649' is out of range: a 32-bit integer is from -2147483648 to 2147483647"},
         {"signal 0x70", "signal '0x70' is not a 32-bit integer"},
         {"init +1", "init '+1' is not a 32-bit integer"},
         {"spec 8 5 one 4 8", "cancelNotch 'one' is not a 32-bit integer"},
@@ -288,7 +292,15 @@ TEST(CallSequences, ABadLineIsNamedWithWhatIsWrong) {
         {"frame -nan 0", "speed '-nan' is not a decimal number, nan, inf or -inf"},
         {"frame +5 0", "speed '+5' is not a decimal number, nan, inf or -inf"},
         {"frame infinity 0", "speed 'infinity' is not a decimal number, nan, inf or -inf"},
-        {"frame 1e39 0", "speed '1e39' is not a decimal number, nan, inf or -inf"},
+        {"frame 1e39 0",
+         "speed '1e39' is out of range: a speed is a float, 0 or from 1.4e-45 to 3.4e38 in size, or nan, "
+         "inf, -inf"},
+        {"frame -1e39 0",
+         "speed '-1e39' is out of range: a speed is a float, 0 or from 1.4e-45 to 3.4e38 in size, or nan, "
+         "inf, -inf"},
+        {"frame 1e-50 0",
+         "speed '1e-50' is out of range: a speed is a float, 0 or from 1.4e-45 to 3.4e38 in size, or nan, "
+         "inf, -inf"},
         {"frame 1.5.5 0", "speed '1.5.5' is not a decimal number, nan, inf or -inf"},
         {"frame 1 100.0", "time '100.0' is not a 32-bit integer"},
         {"frames 10000001 0 0 1", "frame count 10000001 is outside 0..10000000"},

@@ -286,7 +286,8 @@ TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     std::ofstream(good, std::ios::binary) << kBase;
     EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false}, out, err), kCheckCannotRun);
     EXPECT_EQ(err.str(),
-              "/nonexistent/route.toml: cannot read the scenario file\n0 errors, 0 warnings in 2 files\n");
+              "/nonexistent/route.toml: cannot read the scenario: there is no such file\n0 errors, 0 "
+              "warnings in 2 files\n");
 }
 
 TEST(CheckCommand, WorstRouteOfTheTableFailsWithEveryFinding) {

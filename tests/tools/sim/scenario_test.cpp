@@ -111,7 +111,7 @@ TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
         std::string error;
         const auto s = parseScenario(kTrain + c.text, "bad.toml", error);
         EXPECT_FALSE(s.has_value()) << c.text;
-        EXPECT_EQ(error.rfind(std::string("bad.toml:") + c.location + ": ", 0), 0u)
+        EXPECT_EQ(error.rfind(std::string("bad.toml:") + c.location + ": error: ", 0), 0u)
             << c.text << "\ngot: " << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\ngot: " << error;
     }
@@ -160,8 +160,8 @@ TEST(SimScenario, TrainTableIsCheckedAgainstItsNotches) {
         parseScenario("[train]\nbrake_notches = 2\npower_notches = 1\npower_acceleration = [2.0, 3.0]\n"
                       "brake_deceleration = [1.0, 2.0]\nemergency_deceleration = 3.0\n",
                       "t.toml", error));
-    EXPECT_NE(error.find(
-                  "t.toml:4:22: [train] power_acceleration must have 1 entries (one per power notch), got 2"),
+    EXPECT_NE(error.find("t.toml:4:22: error: [train] power_acceleration must have 1 entries (one per power "
+                         "notch), got 2"),
               std::string::npos)
         << error;
     EXPECT_FALSE(parseScenario("title = 1\n", "t.toml", error));
@@ -273,7 +273,7 @@ TEST(SimScenario, ReadsEveryKeyOfItsKeyTables) {
 TEST(SimScenario, MissingFileIsNamed) {
     std::string error;
     EXPECT_FALSE(loadScenario("/nonexistent/x.toml", error).has_value());
-    EXPECT_EQ(error, "/nonexistent/x.toml: cannot read the scenario file");
+    EXPECT_EQ(error, "/nonexistent/x.toml: cannot read the scenario: there is no such file");
 }
 
 }  // namespace

@@ -118,9 +118,13 @@ TEST_F(SimCommandLine, ExitStatusSaysPassedFailedOrCouldNotRun) {
         {{"warn.toml", "--strict"},
          1,
          "  expectation failed: warning (--strict): the ATO start at 1.20 s did not complete"},
-        {{"bad.toml"}, 2, "bad.toml:12:10: [[route.beacon]]: length (section length) must be a whole number"},
-        {{"missing.toml"}, 2, "missing.toml: cannot read the scenario file"},
-        {{"pass.toml", "--frame-ms", "0"}, 2, "--frame-ms: Value 0 not in range 1 to 1000"},
+        {{"bad.toml"},
+         2,
+         "bad.toml:12:10: error: [[route.beacon]]: length (section length) must be a whole number"},
+        {{"missing.toml"}, 2, "missing.toml: cannot read the scenario: there is no such file"},
+        {{"pass.toml", "--frame-ms", "0"},
+         2,
+         "--frame-ms: the frame time must be a whole number of milliseconds from 1 to 1000; got \"0\""},
         {{}, 2, "scenario is required"},
         {{"pass.toml", "--plugin", "pass.toml"}, 2, "cannot load pass.toml: it is neither"},
         {{"pass.toml", "--out", "a_file"}, 2, "railcab sim: cannot create a_file"},
@@ -198,17 +202,18 @@ print(root.tag, suite.get("tests"), suite.get("failures"), suite.get("errors"))
 )");
     const Ran read = run(RAILCAB_PYTHON, {"read.py", "results.xml"}, dir_);
     ASSERT_EQ(read.status, 0) << read.err;
-    EXPECT_EQ(read.out,
-              "pass @ 20 ms | pass | True\n"
-              "  output True\n"
-              "fail @ 20 ms | fail | True\n"
-              "  failure max_atc_interventions | max_atc_interventions: 2 interventions, at most 1 allowed\n"
-              "  output True\n"
-              "bad @ 20 ms | bad | True\n"
-              "  error could not run | bad.toml:12:10: [[route.beacon]]: length (section length) must be a "
-              "whole number from 0 to 999 m; got 1000 | bad.toml: not run\n"
-              "  output False\n"
-              "testsuites 3 1 1\n");
+    EXPECT_EQ(
+        read.out,
+        "pass @ 20 ms | pass | True\n"
+        "  output True\n"
+        "fail @ 20 ms | fail | True\n"
+        "  failure max_atc_interventions | max_atc_interventions: 2 interventions, at most 1 allowed\n"
+        "  output True\n"
+        "bad @ 20 ms | bad | True\n"
+        "  error could not run | bad.toml:12:10: error: [[route.beacon]]: length (section length) must be a "
+        "whole number from 0 to 999 m; got 1000 | bad.toml: not run\n"
+        "  output False\n"
+        "testsuites 3 1 1\n");
 }
 
 }  // namespace

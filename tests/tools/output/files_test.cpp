@@ -1,0 +1,64 @@
+// Input files read whole within a limit and named for what they are; Windows device names; text
+// made safe to print.
+#include "output/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace railcab::output {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Files, ControlCharactersArePrintedEscapedAndTheRestAsItIs) {
+    EXPECT_EQ(printable(std::string("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(printable("\x1b[31mred\x7f"), "\\x1b[31mred\\x7f");
+    EXPECT_EQ(printable("line\nbreak\ttab"), "line\\x0abreak\\x09tab");
+    EXPECT_EQ(printable("Ōsaka, 大阪"), "Ōsaka, 大阪");
+}
+
+TEST(Files, WindowsDeviceNamesAreKnownInAnyCaseWithAnyExtension) {
+    for (const char* name : {"aux", "AUX.seq", "con.toml", "nul", "nul.seq", "Prn.txt", "com1.seq", "COM9",
+                             "lpt1", "lpt9.x.y", "dir/aux.seq", "aux .seq", "con."}) {
+        EXPECT_TRUE(isWindowsDeviceName(name)) << name;
+    }
+    for (const char* name : {"auxiliary.seq", "com0", "com10.seq", "lpt", "connect.toml", "null.seq",
+                             "x/aux2.seq", "my-aux.seq", "nul/x.seq"}) {
+        EXPECT_FALSE(isWindowsDeviceName(name)) << name;
+    }
+}
+
+struct Folder {
+    fs::path dir = fs::temp_directory_path() / ("railcab-files-" + std::to_string(getpid()));
+    Folder() { fs::create_directories(dir); }
+    ~Folder() { fs::remove_all(dir); }
+};
+
+TEST(Files, AnInputIsReadWholeOrNamedForWhatItIs) {
+    Folder f;
+    std::ofstream(f.dir / "a.txt", std::ios::binary) << "hello";
+    std::string error;
+    EXPECT_EQ(readWhole(f.dir / "a.txt", 5, "the file", error), "hello");
+    EXPECT_FALSE(readWhole(f.dir / "a.txt", 4, "the file", error).has_value());
+    EXPECT_EQ(error,
+              (f.dir / "a.txt").string() + ": cannot read the file: it is 5 bytes; at most 4 bytes is read");
+    EXPECT_FALSE(readWhole(f.dir, 100, "the scenario", error).has_value());
+    EXPECT_EQ(error, f.dir.string() + ": cannot read the scenario: it is a directory; name a file in it");
+    EXPECT_FALSE(readWhole(f.dir / "b.txt", 100, "the scenario", error).has_value());
+    EXPECT_EQ(error, (f.dir / "b.txt").string() + ": cannot read the scenario: there is no such file");
+}
+
+TEST(Files, ADeviceThatNeverEndsIsReadOnlyToTheLimit) {
+    std::string error;
+    EXPECT_FALSE(readWhole("/dev/zero", 1024 * 1024, "the scenario", error).has_value());
+    EXPECT_EQ(error,
+              "/dev/zero: cannot read the scenario: it holds more than 1 MiB, which is more than is read");
+}
+
+}  // namespace
+}  // namespace railcab::output
