@@ -156,6 +156,43 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
         out << "<p class=\"warning\">" << htmlEscape(w) << "</p>\n";
 }
 
+/// Every expectation of the run, met or not, the failed ones first to the eye by their colour.
+void writeExpectations(std::ostream& out, const Summary& s) {
+    size_t failed = 0;
+    for (const Expectation& e : s.expectations)
+        failed += e.met ? 0 : 1;
+    out << "<p class=\"verdict " << (failed == 0 ? "ok" : "bad") << "\" id=\"verdict\">"
+        << (failed == 0 ? "Passed: every expectation met"
+                        : "Failed: " + std::to_string(failed) + " of " +
+                              std::to_string(s.expectations.size()) + " expectations not met")
+        << "</p>\n<table class=\"grid\" id=\"expectations-table\"><thead><tr><th>expectation</th><th>met</th>"
+           "<th>measured</th></tr></thead><tbody>\n";
+    for (const Expectation& e : s.expectations) {
+        out << "<tr class=\"" << (e.met ? "ok" : "bad") << "\"><th>" << htmlEscape(e.name) << "</th><td>"
+            << (e.met ? "yes" : "NO") << "</td><td>" << htmlEscape(e.text) << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+}
+
+/// The stands where no stop is, with what held the train.
+void writeStands(std::ostream& out, const Summary& s) {
+    if (s.unplannedStands.empty()) {
+        out << "<p>The train stood nowhere but at its stops.</p>\n";
+        return;
+    }
+    out << "<table class=\"grid\" id=\"stands-table\"><thead><tr><th>at (m)</th><th>from (s)</th>"
+           "<th>for (s)</th><th>held by</th></tr></thead><tbody>\n";
+    for (size_t i = 0; i < s.unplannedStands.size(); ++i) {
+        const Stand& st = s.unplannedStands[i];
+        const std::string k = "unplanned_stands.stands." + std::to_string(i) + ".";
+        out << "<tr class=\"bad\"><td data-key=\"" << k << "at_m\">" << fixed(st.position, 2)
+            << "</td><td data-key=\"" << k << "from_s\">" << fixed(st.from, 2) << "</td><td data-key=\"" << k
+            << "duration_s\">" << fixed(st.seconds, 2) << "</td><td>" << htmlEscape(holdWords(st.hold))
+            << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+}
+
 void writeSummaryTable(std::ostream& out, const Summary& s) {
     const auto spellText = [](const Spells& sp) { return std::to_string(sp.count); };
     table(
@@ -163,9 +200,9 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
         {{"Run time", "run_time_s", fixed(s.runTime, 2), "s"},
          {"Distance", "distance_m", fixed(s.distance, 2), "m"},
          {"Top speed", "max_speed_kmh", fixed(s.maxSpeed, 2), "km/h"},
-         {"Highest speed over the ATC display", "atc_speed_display.max_over_kmh",
-          fixed(s.maxOverAtcDisplay, 2), "km/h"},
-         {"Time above the ATC display", "atc_speed_display.time_over_s", fixed(s.timeOverAtcDisplay, 2), "s"},
+         {"Highest speed over the ATC braking curve", "atc_braking_curve.max_over_kmh",
+          fixed(s.maxOverCurve, 2), "km/h"},
+         {"Time over the ATC braking curve", "atc_braking_curve.time_over_s", fixed(s.timeOverCurve, 2), "s"},
          {"ATC brake interventions", "atc_brake.count", spellText(s.atcBrake), ""},
          {"ATC braking time", "atc_brake.duration_s", fixed(s.atcBrake.seconds, 2), "s"},
          {"TASC brake applications", "tasc_brake.count", spellText(s.tascBrake), ""},
@@ -174,9 +211,11 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
          {"Emergency braking time", "emergency_brake.duration_s", fixed(s.emergencyBrake.seconds, 2), "s"},
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
-         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""}});
-    out << "<p class=\"note\">The ATC display is the speed the cab shows (the advance speed of the profile); "
-           "the train may run over it while the braking curve, which ATC enforces, still allows more.</p>\n";
+         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""},
+         {"Stands where no stop is", "unplanned_stands.count", std::to_string(s.unplannedStandCount), ""}});
+    out << "<p class=\"note\">The ATC braking curve is the speed the ATC supervises the train by; it brakes "
+           "5 km/h over it. The cab's ATC display shows the advance speed of the profile instead, which the "
+           "train may run over while the curve still allows more.</p>\n";
 }
 
 /// One row of the stops table; a cell that does not apply (no stand, no doors) shows a dash.
@@ -186,7 +225,9 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
         if (!shown) return std::string("<td>–</td>");
         return "<td data-key=\"" + k + key + "\">" + htmlEscape(value) + "</td>";
     };
+    static constexpr const char* kVerdicts[] = {"served", "stood_outside", "ran_through", "not_reached"};
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
+        << cell("verdict", kVerdicts[static_cast<int>(st.verdict)], true)
         << cell("at_m", fixed(st.stop.at, 2), true) << cell("stop_error_m", fixed(st.error, 3), st.reached)
         << cell("tolerance_m", fixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
@@ -200,7 +241,7 @@ void writeStopsTable(std::ostream& out, const Summary& s) {
         out << "<p>The route has no stopping point.</p>\n";
         return;
     }
-    out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>at (m)</th>"
+    out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>verdict</th><th>at (m)</th>"
            "<th>error (m)</th><th>tolerance (m)</th><th>doors</th><th>arrival (s)</th>"
            "<th>doors open (s)</th><th>doors close (s)</th></tr></thead><tbody>\n";
     for (size_t i = 0; i < s.stops.size(); ++i)
@@ -388,8 +429,12 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
     writeHeader(out, title, scenario, s);
     out << "<main>\n<section class=\"tables\">\n<div>\n<h2>Summary</h2>\n";
     writeSummaryTable(out, s);
-    out << "</div>\n<div>\n<h2>Stops</h2>\n";
+    out << "</div>\n<div>\n<h2>Expectations</h2>\n";
+    writeExpectations(out, s);
+    out << "<h2>Stops</h2>\n";
     writeStopsTable(out, s);
+    out << "<h2>Stands where no stop is</h2>\n";
+    writeStands(out, s);
     out << "</div>\n</section>\n";
     writeCharts(out);
     writeHostCalls(out, run, data.events);

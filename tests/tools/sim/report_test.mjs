@@ -107,17 +107,26 @@ try {
     const value = valueAt(key);
     if (typeof value === "boolean") {
       check(shown === (value ? "opened" : "shut"), key + ": " + shown + " for " + value);
+    } else if (typeof value === "string") {
+      check(shown === value, key + ": shows " + shown + ", summary.json has " + value);
     } else {
       check(typeof value === "number" && Math.abs(Number(shown) - value) < 1e-9, key + ": shows " + shown + ", summary.json has " + value);
     }
   }
   const keys = new Set(cells.map((c) => c[0]));
   for (const key of [
-    "run_time_s", "max_speed_kmh", "atc_speed_display.max_over_kmh", "atc_brake.count", "atc_brake.duration_s",
-    "tasc_brake.count", "emergency_brake.count", "vigilance_alarm.count", "stops.0.stop_error_m", "stops.1.stop_error_m",
+    "run_time_s", "max_speed_kmh", "atc_braking_curve.max_over_kmh", "atc_brake.count", "atc_brake.duration_s",
+    "tasc_brake.count", "emergency_brake.count", "vigilance_alarm.count", "unplanned_stands.count",
+    "stops.0.stop_error_m", "stops.1.stop_error_m", "stops.0.verdict",
   ]) {
     check(keys.has(key), "the page shows " + key);
   }
+
+  // The run's verdict and every expectation, as summary.json has them.
+  const verdict = await page.evaluate(() => document.getElementById("verdict").textContent);
+  check(verdict.startsWith(summary.expectations.met ? "Passed" : "Failed"), "the verdict reads " + verdict);
+  const rows = await page.evaluate(() => document.querySelectorAll("#expectations-table tbody tr").length);
+  check(rows === summary.expectations.checks.length, "every expectation has its row (" + rows + ")");
 
   // The scenario's text is shown as text, and nothing in it ran.
   check((await page.evaluate(() => document.querySelector("h1").textContent)) === hostileTitle, "the title is shown as typed");
