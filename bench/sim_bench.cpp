@@ -1,8 +1,9 @@
 // `railcab sim` on the ATO example's line laid end to end 1, 10 and 100 times (see
 // repeated_route.h): the simulation alone, and with every output gathered and written (the
-// files to a sink that keeps nothing). `per_frame` is the wall-clock time of one frame; the same
-// figure at 1x, 10x and 100x shows the run staying linear in its length and its route;
-// `sim_per_wall` is simulated seconds per wall-clock second.
+// files to a sink that keeps nothing); and the command on the three examples at three frame
+// times in one call, as a route author's CI runs it. `per_frame` is the wall-clock time of one
+// frame; the same figure at 1x, 10x and 100x shows the run staying linear in its length and its
+// route; `sim_per_wall` is simulated seconds per wall-clock second.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "hostcall/plugin_library.h"
 #include "repeated_route.h"
 #include "sim/outputs.h"
+#include "sim/run.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
 #include "sim/summary.h"
@@ -78,6 +80,27 @@ BENCHMARK(BM_AtoLine_SimulationOnly)
     ->Arg(100)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AtoLine_WithOutputs)->ArgName("lines")->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+
+/// `railcab sim examples --frame-ms 10,20,50` as one call: nine runs side by side, each loading
+/// its own plug-in and writing its trace, summary and report. Wall-clock time, since the runs
+/// share the cores.
+void BM_ExamplesAtThreeFrameTimes(benchmark::State& state) {
+    SimCommand command;
+    command.scenarios = {std::string(RAILCAB_SOURCE_DIR) + "/examples"};
+    command.frameMs = {10, 20, 50};
+    command.outDir = (std::filesystem::temp_directory_path() / "railcab_sim_bench_examples").string();
+    NullBuffer nothing;
+    std::ostream sink(&nothing);
+    for (auto _ : state) {
+        if (runSimCommand(command, sink, sink) != kSimPassed) {
+            state.SkipWithError("an example did not meet its expectations");
+            break;
+        }
+    }
+    std::filesystem::remove_all(command.outDir);
+}
+
+BENCHMARK(BM_ExamplesAtThreeFrameTimes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,8 +4,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 namespace railcab::output {
 
@@ -116,6 +121,16 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
     }
     if (in.bad()) return refuse("the read failed");
     return text;
+}
+
+void bufferStandardOutput() {
+#if defined(_WIN32)
+    DWORD mode = 0;
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &mode) == 0) {
+        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    }
+#endif
 }
 
 }  // namespace railcab::output

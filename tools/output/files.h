@@ -38,4 +38,10 @@ std::string inputProblem(const std::filesystem::path& path);
 std::optional<std::string> readWhole(const std::filesystem::path& path, size_t limit, const std::string& what,
                                      std::string& error);
 
+/// Standard output in full blocks when it is not a console: on Windows the C runtime writes every
+/// byte at once to anything it takes for a terminal, the NUL device among them, which made a long
+/// replay sent there some 60 times slower than on Linux. Elsewhere (and to a console) it does
+/// nothing. Call it before the first write.
+void bufferStandardOutput();
+
 }  // namespace railcab::output

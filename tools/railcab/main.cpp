@@ -59,15 +59,28 @@ CLI::Validator frameTime() {
 
 void addSimCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::sim::SimCommand>();
-    CLI::App* sim = app.add_subcommand("sim",
-                                       "Drive the plug-in along a scenario's route as the host would; "
-                                       "write trace.csv, summary.json and report.html");
-    sim->add_option("scenario", command->scenario, "the scenario file (TOML)")->required();
+    CLI::App* sim = app.add_subcommand(
+        "sim",
+        "Drive the plug-in along each scenario's route as the host would; write trace.csv, summary.json "
+        "and report.html, and check the run's expectations. Exit 0: every run met them, 1: a run failed "
+        "one, 2: a run could not run");
+    sim->add_option("scenario", command->scenarios,
+                    "scenario files (TOML), or folders: every *.toml in each; several run side by side")
+        ->required();
     sim->add_option("--plugin", command->plugin, kPluginHelp);
-    sim->add_option("--out", command->outDir, "where the outputs go (default: out/<scenario name>)");
-    sim->add_option("--frame-ms", command->frameMs, "the fixed frame time in ms")
+    sim->add_option("--out", command->outDir,
+                    "where the outputs go (default: out/<scenario name>); with several runs, each goes to "
+                    "<out>/<scenario name>");
+    sim->add_option("--frame-ms", command->frameMs,
+                    "the fixed frame time in ms; a list (10,20,50) runs every scenario at each")
+        ->delimiter(',')
         ->check(frameTime())
-        ->capture_default_str();
+        ->default_str("20");
+    sim->add_option("-j,--jobs", command->jobs,
+                    "runs at once (default: one for each core; on Windows one at a time)")
+        ->check(CLI::Range(1, 1024));
+    sim->add_option("--junit", command->junit, "also write the results as JUnit XML to this file, for CI");
+    sim->add_flag("--strict", command->strict, "fail a run on any warning, as on a failed expectation");
     sim->add_option(
         "--record", command->record,
         "also write every host call of the run to this file as a call sequence for `railcab replay`");
@@ -77,7 +90,7 @@ void addSimCommand(CLI::App& app) {
     sim->add_option("--svg", command->svg, "the same as an SVG picture");
     sim->callback([command]() {
         const int status = railcab::sim::runSimCommand(*command, std::cout, std::cerr);
-        if (status != railcab::sim::kSimOk) throw CLI::RuntimeError(status);
+        if (status != railcab::sim::kSimPassed) throw CLI::RuntimeError(status);
     });
 }
 
@@ -168,6 +181,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    railcab::output::bufferStandardOutput();
     // Named, so that the usage lines say `railcab`, not the path the program was started by.
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.formatter(railcab::commands::helpFormatter());

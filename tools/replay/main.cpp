@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
+    railcab::output::bufferStandardOutput();
     const std::vector<std::string> args = railcab::hostcall::utf8Arguments(argc, argv);
     std::string seqPath;
     std::string pluginPath = railcab::hostcall::defaultPluginPath();

@@ -13,6 +13,10 @@
 
 #include "host/records.h"
 
+namespace railcab {
+struct PluginState;
+}
+
 namespace railcab::sim {
 
 struct RunResult;
@@ -84,6 +88,9 @@ struct FrameView {
     std::span<const SlotChange> soundChanges;
     const SlotArray& panel;
     const SlotArray& sound;
+    /// The in-process copy of the logic after this frame; nullptr once it no longer follows the
+    /// loaded plug-in.
+    const PluginState* internal = nullptr;
 };
 
 /// The run as it was set up before its first frame.

@@ -12,6 +12,7 @@
 #include "sim/outputs.h"
 #include "sim/report_assets.h"
 #include "sim/route.h"
+#include "sim/stands.h"
 #include "trackside/beacon.h"
 
 namespace railcab::sim {
@@ -240,7 +241,8 @@ std::string stopText(const StopResult& st) {
 
 /// Every entry of the event list in the order of the run: the host's calls, the spells the frames
 /// told, and the stops.
-std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data, const RouteView& route) {
+std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data, const RouteView& route,
+                                   const Summary& summary) {
     const double nan = std::nan("");
     std::vector<ListedEvent> list;
     list.reserve(data.events.size() + data.spells.size() + run.stops.size());
@@ -261,6 +263,26 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
     }
     for (const StopResult& st : run.stops) {
         if (st.reached) list.push_back({"stop", st.arrival, st.stop.at + st.error, nan, nan, stopText(st)});
+    }
+    for (const Stand& st : summary.unplannedStands)
+        list.push_back({"stand", st.from, st.position, st.from + st.seconds, st.position, standWords(st)});
+    // A stop's verdict stands where the train stood at it; the others belong to the whole run and
+    // stand at its end.
+    for (const Expectation& e : summary.expectations) {
+        ListedEvent l{
+            "expectation",
+            summary.runTime,
+            data.endPosition,
+            nan,
+            nan,
+            std::string(e.met ? "expectation met: " : "expectation failed: ") + e.name + ": " + e.text};
+        for (const StopResult& st : run.stops) {
+            if (st.reached && e.name == "stop " + st.stop.name) {
+                l.time = st.arrival;
+                l.position = st.stop.at + st.error;
+            }
+        }
+        list.push_back(std::move(l));
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const ListedEvent& a, const ListedEvent& b) { return a.time < b.time; });
@@ -311,7 +333,7 @@ std::string runData(const Scenario& scenario, const RunResult& run, const Report
     appendSpans(d, "sounds", data.sounds, soundSlotName);
     appendRoute(d, route, scenario, data);
     appendProfile(d, route);
-    appendEvents(d, eventList(run, data, route));
+    appendEvents(d, eventList(run, data, route, summary));
     std::ostringstream summaryJson;
     writeSummaryJson(summary, summaryJson);
     d += "\"summary\":" + summaryJson.str() +
@@ -338,6 +360,43 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
         out << "<p class=\"warning\">" << htmlEscape(w) << "</p>\n";
 }
 
+/// Every expectation of the run, met or not, the failed ones first to the eye by their colour.
+void writeExpectations(std::ostream& out, const Summary& s) {
+    size_t failed = 0;
+    for (const Expectation& e : s.expectations)
+        failed += e.met ? 0 : 1;
+    out << "<p class=\"verdict " << (failed == 0 ? "ok" : "bad") << "\" id=\"verdict\">"
+        << (failed == 0 ? "Passed: every expectation met"
+                        : "Failed: " + std::to_string(failed) + " of " +
+                              std::to_string(s.expectations.size()) + " expectations not met")
+        << "</p>\n<table class=\"grid\" id=\"expectations-table\"><thead><tr><th>expectation</th><th>met</th>"
+           "<th>measured</th></tr></thead><tbody>\n";
+    for (const Expectation& e : s.expectations) {
+        out << "<tr class=\"" << (e.met ? "ok" : "bad") << "\"><th>" << htmlEscape(e.name) << "</th><td>"
+            << (e.met ? "yes" : "NO") << "</td><td>" << htmlEscape(e.text) << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+}
+
+/// The stands where no stop is, with what held the train.
+void writeStands(std::ostream& out, const Summary& s) {
+    if (s.unplannedStands.empty()) {
+        out << "<p>The train stood nowhere but at its stops.</p>\n";
+        return;
+    }
+    out << "<table class=\"grid\" id=\"stands-table\"><thead><tr><th>at (m)</th><th>from (s)</th>"
+           "<th>for (s)</th><th>held by</th></tr></thead><tbody>\n";
+    for (size_t i = 0; i < s.unplannedStands.size(); ++i) {
+        const Stand& st = s.unplannedStands[i];
+        const std::string k = "unplanned_stands.stands." + std::to_string(i) + ".";
+        out << "<tr class=\"bad\"><td data-key=\"" << k << "at_m\">" << fixed(st.position, 2)
+            << "</td><td data-key=\"" << k << "from_s\">" << fixed(st.from, 2) << "</td><td data-key=\"" << k
+            << "duration_s\">" << fixed(st.seconds, 2) << "</td><td>" << htmlEscape(holdWords(st.hold))
+            << "</td></tr>\n";
+    }
+    out << "</tbody></table>\n";
+}
+
 void writeSummaryTable(std::ostream& out, const Summary& s) {
     const auto spellText = [](const Spells& sp) { return std::to_string(sp.count); };
     table(
@@ -345,9 +404,9 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
         {{"Run time", "run_time_s", fixed(s.runTime, 2), "s"},
          {"Distance", "distance_m", fixed(s.distance, 2), "m"},
          {"Top speed", "max_speed_kmh", fixed(s.maxSpeed, 2), "km/h"},
-         {"Highest speed over the ATC display", "atc_speed_display.max_over_kmh",
-          fixed(s.maxOverAtcDisplay, 2), "km/h"},
-         {"Time above the ATC display", "atc_speed_display.time_over_s", fixed(s.timeOverAtcDisplay, 2), "s"},
+         {"Highest speed over the ATC braking curve", "atc_braking_curve.max_over_kmh",
+          fixed(s.maxOverCurve, 2), "km/h"},
+         {"Time over the ATC braking curve", "atc_braking_curve.time_over_s", fixed(s.timeOverCurve, 2), "s"},
          {"ATC brake interventions", "atc_brake.count", spellText(s.atcBrake), ""},
          {"ATC braking time", "atc_brake.duration_s", fixed(s.atcBrake.seconds, 2), "s"},
          {"TASC brake applications", "tasc_brake.count", spellText(s.tascBrake), ""},
@@ -356,9 +415,11 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
          {"Emergency braking time", "emergency_brake.duration_s", fixed(s.emergencyBrake.seconds, 2), "s"},
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
-         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""}});
-    out << "<p class=\"note\">The ATC display is the speed the cab shows (the advance speed of the profile); "
-           "the train may run over it while the braking curve, which ATC enforces, still allows more.</p>\n";
+         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""},
+         {"Stands where no stop is", "unplanned_stands.count", std::to_string(s.unplannedStandCount), ""}});
+    out << "<p class=\"note\">The ATC braking curve is the speed the ATC supervises the train by; it brakes "
+           "5 km/h over it. The cab's ATC display shows the advance speed of the profile instead, which the "
+           "train may run over while the curve still allows more.</p>\n";
 }
 
 /// One row of the stops table; a cell that does not apply (no stand, no doors) shows a dash.
@@ -368,7 +429,9 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
         if (!shown) return std::string("<td>–</td>");
         return "<td data-key=\"" + k + key + "\">" + htmlEscape(value) + "</td>";
     };
+    static constexpr const char* kVerdicts[] = {"served", "stood_outside", "ran_through", "not_reached"};
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
+        << cell("verdict", kVerdicts[static_cast<int>(st.verdict)], true)
         << cell("at_m", fixed(st.stop.at, 2), true) << cell("stop_error_m", fixed(st.error, 3), st.reached)
         << cell("tolerance_m", fixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
@@ -382,7 +445,7 @@ void writeStopsTable(std::ostream& out, const Summary& s) {
         out << "<p>The route has no stopping point.</p>\n";
         return;
     }
-    out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>at (m)</th>"
+    out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>verdict</th><th>at (m)</th>"
            "<th>error (m)</th><th>tolerance (m)</th><th>doors</th><th>arrival (s)</th>"
            "<th>doors open (s)</th><th>doors close (s)</th></tr></thead><tbody>\n";
     for (size_t i = 0; i < s.stops.size(); ++i)
@@ -641,10 +704,11 @@ void ReportData::followSpells(const FrameView& f, double now) {
     // A hold: the plug-in's brake above the driver's that is neither ATC's nor TASC's.
     const bool holding = h.brake > r.driverBrake && !atcSrv && !tascSrv && !emergency;
     if (holding && !hold_.on) {
-        std::string text = " above the driver's B" + std::to_string(r.driverBrake);
-        if (r.doorsOpen) text += ", doors open";
-        if (r.driverReverser == 0) text += ", reverser in neutral";
-        openSpell(hold_, "hold", r, now, text);
+        // What holds it, as a stand names it.
+        const Hold why = whatHolds(
+            {h, r.driverPower, r.driverBrake, r.doorsOpen, panel, f.internal, start.emergencyNotch});
+        openSpell(hold_, "hold", r, now,
+                  " above the driver's B" + std::to_string(r.driverBrake) + ": " + holdWords(why));
         notches(hold_, true);
     } else if (holding) {
         notches(hold_, false);
@@ -829,8 +893,12 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
     writeHeader(out, title, scenario, s);
     out << "<main>\n<section class=\"tables\">\n<div>\n<h2>Summary</h2>\n";
     writeSummaryTable(out, s);
-    out << "</div>\n<div>\n<h2>Stops</h2>\n";
+    out << "</div>\n<div>\n<h2>Expectations</h2>\n";
+    writeExpectations(out, s);
+    out << "<h2>Stops</h2>\n";
     writeStopsTable(out, s);
+    out << "<h2>Stands where no stop is</h2>\n";
+    writeStands(out, s);
     out << "</div>\n</section>\n<div class=\"workspace\">\n<div class=\"charts\">\n";
     writeCharts(out);
     out << "</div>\n";

@@ -158,6 +158,7 @@ void readRun(TableReader& t, RunSettings& run) {
     const ScenarioKey& endAtLastStop = runKey("end_at_last_stop");
     run.endAtLastStop = t.boolean(std::string(endAtLastStop.name)).value_or(endAtLastStop.fallback != 0.0);
     run.endPosition = number(t, runKey("end_position"));
+    run.standLimit = numberOr(t, runKey("stand_limit"));
     if (run.startTime + run.duration > kMaxClockSeconds) {
         t.faults().at(t.table().source(), "[run] start_time + duration must stay below " +
                                               numberText(kMaxClockSeconds) +
@@ -289,6 +290,11 @@ void readStop(TableReader& t, std::vector<StopPoint>& out) {
         // The driver's actions and the summary name stops; an empty name leaves nothing to name.
         t.faults().at(t.table().get("name")->source(), t.name() + " name must not be empty");
         name.reset();
+    }
+    s.arrivalWithin = number(t, stopKey("arrival_within"));
+    if (s.arrivalWithin && !t.has("arrive")) {
+        t.faults().at(t.table().get("arrival_within")->source(),
+                      t.name() + " arrival_within needs the stop's arrive (its scheduled arrival, s)");
     }
     t.finish();
     if (!name || !at) return;
@@ -505,6 +511,28 @@ void readRoute(Faults& faults, const toml::table& route, Scenario& s) {
 }
 
 consteval const ScenarioKey& topKey(std::string_view name) { return scenarioKey(kTopKeys, name); }
+consteval const ScenarioKey& expectKey(std::string_view name) { return scenarioKey(kExpectKeys, name); }
+
+/// [expect]: what the run must come to besides its stops and its end.
+void readExpect(TableReader& t, const std::vector<StopPoint>& stops, Expectations& e) {
+    const auto count = [&](const ScenarioKey& k) -> std::optional<int> {
+        if (auto v = integer(t, k)) return static_cast<int>(*v);
+        return std::nullopt;
+    };
+    e.emergencyBrakes = integerOr(t, expectKey("emergency_brakes"));
+    e.maxAtcInterventions = count(expectKey("max_atc_interventions"));
+    e.vigilanceAlarms = count(expectKey("vigilance_alarms"));
+    e.atoStartsCompleted = count(expectKey("ato_starts_completed"));
+    e.maxOverCurve = number(t, expectKey("max_over_curve_kmh"));
+    e.arrivalWithin = number(t, expectKey("arrival_within"));
+    if (e.arrivalWithin &&
+        std::none_of(stops.begin(), stops.end(), [](const StopPoint& s) { return s.arrive.has_value(); })) {
+        t.faults().at(
+            t.table().get("arrival_within")->source(),
+            "[expect] arrival_within applies to the stops with an arrive time, and no stop has one");
+    }
+    t.finish();
+}
 
 /// Every table of the file, in the order an author reads them: the driver's actions last, since
 /// they name the train's notches and the route's stops.
@@ -530,6 +558,10 @@ void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
     }
     if (const toml::table* route = subTable(top, std::string(topKey("route").name)))
         readRoute(faults, *route, s);
+    if (const toml::table* expect = subTable(top, std::string(topKey("expect").name))) {
+        TableReader t(faults, *expect, "[expect]");
+        readExpect(t, s.stops, s.expect);
+    }
     StopNames stopNames;
     for (const StopPoint& stop : s.stops)
         stopNames.insert(stop.name);

@@ -10,6 +10,7 @@
 
 #include "cab/keys.h"
 #include "host/records.h"
+#include "sim/scenario_keys.h"
 
 namespace railcab::sim {
 
@@ -65,8 +66,10 @@ struct StopPoint {
     double tolerance = 1.0;        ///< m, either side
     double dwell = 20.0;           ///< s
     std::optional<double> arrive;  ///< scheduled arrival, s of run time
-    SourcePos where{};             ///< its [[route.stop]] header
-    SourcePos atPos{};             ///< its `at` value
+    /// s either side of `arrive` the arrival must come in; nothing: the [expect] table's, if any
+    std::optional<double> arrivalWithin{};
+    SourcePos where{};  ///< its [[route.stop]] header
+    SourcePos atPos{};  ///< its `at` value
 };
 
 enum class TriggerKind { Time, Position, AfterStop };
@@ -92,12 +95,24 @@ struct DriverAction {
 
 struct RunSettings {
     int32_t initializeMode = 1;
-    double startPosition = 0.0;         ///< m
-    double startSpeed = 0.0;            ///< km/h
-    double startTime = 0.0;             ///< s; the host clock at the first frame
-    double duration = 600.0;            ///< s; the run ends after this much simulated time at most
-    bool endAtLastStop = true;          ///< end a few seconds after the doors close at the last stop
-    std::optional<double> endPosition;  ///< m; end when the front passes it
+    double startPosition = 0.0;              ///< m
+    double startSpeed = 0.0;                 ///< km/h
+    double startTime = 0.0;                  ///< s; the host clock at the first frame
+    double duration = 600.0;                 ///< s; the run ends after this much simulated time at most
+    bool endAtLastStop = true;               ///< end a few seconds after the doors close at the last stop
+    std::optional<double> endPosition;       ///< m; end when the front passes it
+    double standLimit = kDefaultStandLimit;  ///< s
+};
+
+/// What the run must come to, besides every stop served and the run reaching its end: the
+/// [expect] table. What it leaves out is not checked, save the emergency brakes (none).
+struct Expectations {
+    int emergencyBrakes = 0;
+    std::optional<int> maxAtcInterventions;
+    std::optional<int> vigilanceAlarms;
+    std::optional<int> atoStartsCompleted;
+    std::optional<double> maxOverCurve;   ///< km/h over the supervised braking curve
+    std::optional<double> arrivalWithin;  ///< s, for every stop with an `arrive` that sets none
 };
 
 struct Scenario {
@@ -110,6 +125,7 @@ struct Scenario {
     std::vector<SignalSection> signals;  ///< in position order
     std::vector<StopPoint> stops;        ///< in position order
     std::vector<DriverAction> actions;   ///< in file order
+    Expectations expect;
     std::vector<std::string> notes;  ///< "FILE:LINE:COLUMN: note: ..." for what reads but may not be meant
     /// Where the keys of [train] and [run] stand ("train.cancel_notch"), for what is said about them.
     std::vector<std::pair<std::string, SourcePos>> keyPlaces;

@@ -55,6 +55,9 @@ struct ScenarioTable {
 // reaches this far either side of its origin.
 inline constexpr double kMaxClockSeconds = 2147483.0;
 inline constexpr double kMaxPosition = 1e7;
+/// A stand where no stop is ends the run once it has lasted this long, s, unless [run]
+/// stand_limit says otherwise: nothing more will happen there but the duration running out.
+inline constexpr double kDefaultStandLimit = 120.0;
 
 inline constexpr ScenarioKey kTopKeys[] = {
     {"title", KeyType::Text, Need::Optional, 0, 0, 0, "", "", "no title",
@@ -68,6 +71,9 @@ inline constexpr ScenarioKey kTopKeys[] = {
      "the beacons, signal sections and stops: [[route.beacon]], [[route.section]], [[route.stop]] below"},
     {"driver", KeyType::TableArray, Need::Optional, 0, 0, 0, "", "", "the driver does nothing",
      "what the driver does, one action a table: [[driver]] below"},
+    {"expect", KeyType::Table, Need::Optional, 0, 0, 0, "", "",
+     "every stop served, no emergency brake and the run reaching its end are checked, nothing else",
+     "what the run must come to: [expect] below"},
 };
 
 inline constexpr ScenarioKey kTrainKeys[] = {
@@ -117,6 +123,9 @@ inline constexpr ScenarioKey kRunKeys[] = {
      "end the run 5 s after the doors close at the last stop"},
     {"end_position", KeyType::Number, Need::Optional, 0, -kMaxPosition, kMaxPosition, "m", "",
      "the run ends at a stop or at its duration", "end the run when the train's front passes this position"},
+    {"stand_limit", KeyType::Number, Need::Defaulted, kDefaultStandLimit, 1, 86400, "s", "", "",
+     "a stand where no stop is (outside every stop's tolerance), or a wait at the start before the train "
+     "first moves, ends the run once it has lasted this long"},
 };
 
 inline constexpr ScenarioKey kRouteKeys[] = {
@@ -158,6 +167,10 @@ inline constexpr ScenarioKey kStopKeys[] = {
      "how long the doors stay open before the host closes them"},
     {"arrive", KeyType::Number, Need::Optional, 0, 0, kMaxClockSeconds, "s", "", "no time set",
      "the run time at which the timetable wants the train here"},
+    {"arrival_within", KeyType::Number, Need::Optional, 0, 0, kMaxClockSeconds, "s", "",
+     "[expect] arrival_within, if given",
+     "with arrive: the train must arrive within this many seconds of it, "
+     "either side (an expectation of the run)"},
 };
 
 inline constexpr ScenarioKey kDriverKeys[] = {
@@ -194,6 +207,24 @@ inline constexpr ScenarioKey kDriverKeys[] = {
      "completes"},
 };
 
+// What the run must come to; each failed expectation makes `railcab sim` exit 1.
+inline constexpr ScenarioKey kExpectKeys[] = {
+    {"emergency_brakes", KeyType::Integer, Need::Defaulted, 0, 0, 1000000, "", "", "",
+     "how many emergency brakes the run has, from any cause (the returned brake at the emergency notch, or "
+     "the ATC's emergency lamp)"},
+    {"max_atc_interventions", KeyType::Integer, Need::Optional, 0, 0, 1000000, "", "", "not checked",
+     "the most ATC service brake interventions allowed"},
+    {"vigilance_alarms", KeyType::Integer, Need::Optional, 0, 0, 1000000, "", "", "not checked",
+     "how many vigilance alarms the run has"},
+    {"ato_starts_completed", KeyType::Integer, Need::Optional, 0, 0, 1000000, "", "", "not checked",
+     "how many ATO starts complete"},
+    {"max_over_curve_kmh", KeyType::Number, Need::Optional, 0, 0, 400, "km/h", "", "not checked",
+     "the most the train may run over the braking curve the ATC supervises it by"},
+    {"arrival_within", KeyType::Number, Need::Optional, 0, 0, kMaxClockSeconds, "s", "", "not checked",
+     "every stop with an arrive time must be arrived at within this many seconds of it, either side, "
+     "unless the stop gives its own"},
+};
+
 /// Every table, in the order an author writes them.
 inline constexpr ScenarioTable kScenarioTables[] = {
     {"", "the title, and the tables that follow", kTopKeys},
@@ -210,6 +241,11 @@ inline constexpr ScenarioTable kScenarioTables[] = {
      "a platform stop: the host opens the doors when the train stands within the tolerance of it", kStopKeys},
     {"[[driver]]", "one thing the driver does: when (one of time, at, after_stop) and what (one action)",
      kDriverKeys},
+    {"[expect]",
+     "what the run must come to besides every stop served within its tolerance, no emergency brake and the "
+     "run reaching its end (the last stop, or end_position; the duration where neither is given); "
+     "railcab sim exits 1 when the run fails one",
+     kExpectKeys},
 };
 
 /// The entry of `name` in a table, found while compiling: a name that is not in the table does not

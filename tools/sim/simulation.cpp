@@ -290,7 +290,8 @@ public:
           t_(start_),
           motion_{scenario.run.startPosition, scenario.run.startSpeed},
           startPosition_(motion_.position),
-          movedSinceStand_(motion_.speed != 0.0) {
+          movedSinceStand_(motion_.speed != 0.0),
+          everMoved_(movedSinceStand_) {
         sortDriverActions();
     }
 
@@ -320,7 +321,11 @@ private:
     void passTrackside();
     void serveStop(const Motion& before);
     void standAtStop(StopResult& s, double error);
+    void watchStand(const Handles& h);
+    void beginStand(int32_t now);
+    void endStand();
     bool runEnded();
+    void endRun(RunEnd end, std::string reason);
 
     const Scenario& scenario_;
     const SimOptions& options_;
@@ -335,6 +340,15 @@ private:
     Motion motion_;
     const double startPosition_;
     bool movedSinceStand_;  ///< a stand only counts at a stop after the train has moved
+    bool everMoved_;        ///< the train has left its start
+
+    // The stand the train is in, if it stands: whether it stands where a stop is (or waits at
+    // its start), and whether it has been listed as a stand where no stop is.
+    std::optional<Stand> stand_;
+    bool standPlanned_ = false;
+    bool standListed_ = false;
+    long listedAt_ = -1;  ///< its place in the run's list, while it grows there
+    bool standLimitReached_ = false;
 
     // What the train passes next: beacons from its front on, and signal sections.
     size_t nextBeacon_ = 0;
@@ -381,8 +395,11 @@ void Simulation::start() {
     result_.startTime = start_;
     result_.frameMs = frameMs_;
     result_.emergencyNotch = scenario_.train.spec.brakeNotches + 1;
-    for (const StopPoint& s : scenario_.stops)
-        result_.stops.push_back({s});
+    for (const StopPoint& s : scenario_.stops) {
+        StopResult r;
+        r.stop = s;
+        result_.stops.push_back(r);
+    }
     if (options_.record != nullptr) {
         *options_.record << "# railcab sim " << output::printable(scenario_.path) << ", frame time "
                          << frameMs_ << " ms\n";
@@ -463,6 +480,7 @@ bool Simulation::playFrame() {
     const Motion before = moveTrain(h);
     passTrackside();
     serveStop(before);
+    watchStand(h);
 
     t_ += frameMs_;
     ++frame_;
@@ -649,7 +667,8 @@ void Simulation::handFrameOn(float speed, const Handles& h) {
     soundChanged_.clear();
     recordChanges(panel_, lastPanel_, panelChanged_);
     recordChanges(sound_, lastSound_, soundChanged_);
-    const FrameView view{r, panelChanged_, soundChanged_, panel_, sound_};
+    const FrameView view{r,      panelChanged_, soundChanged_,
+                         panel_, sound_,        result_.shadowFollowed ? &host_.shadow() : nullptr};
     for (RunObserver* o : options_.observers)
         o->frame(view);
 }
@@ -670,7 +689,10 @@ Motion Simulation::moveTrain(const Handles& h) {
     const Motion before = motion_;
     motion_ = step(scenario_.train, h, motion_, dt_);
     host_.at(t_ + frameMs_, motion_.position);
-    if (motion_.speed != 0.0) movedSinceStand_ = true;
+    if (motion_.speed != 0.0) {
+        movedSinceStand_ = true;
+        everMoved_ = true;
+    }
     return before;
 }
 
@@ -703,10 +725,7 @@ void Simulation::serveStop(const Motion& before) {
         std::fabs(error) <= kStopCaptureWindow) {
         standAtStop(s, error);
     } else if (error > kStopCaptureWindow) {
-        if (!s.reached) {
-            result_.warnings.push_back("the train ran through the stop " + s.stop.name +
-                                       " without stopping there");
-        }
+        if (!s.reached) s.verdict = StopVerdict::RanThrough;
         leaveStop();
     }
 }
@@ -728,31 +747,116 @@ void Simulation::standAtStop(StopResult& s, double error) {
     }
 }
 
+/// The train stands once its speed is 0 after a move; a stand where no stop is is listed once it
+/// has lasted kStandSeconds, and ends the run at the stand limit, as does a wait at the start.
+void Simulation::watchStand(const Handles& h) {
+    if (motion_.speed != 0.0) {
+        if (stand_) endStand();
+        return;
+    }
+    const int32_t now = t_ + frameMs_;
+    if (!stand_) beginStand(now);
+    Stand& st = *stand_;
+    st.seconds = runSeconds(now) - st.from;
+    if (!standListed_) {
+        // What holds the train until it is listed; then its hold stays as it was.
+        const HoldView view{h,
+                            driverPower_,
+                            driverBrake_,
+                            doorsOpen_,
+                            panel_,
+                            result_.shadowFollowed ? &host_.shadow() : nullptr,
+                            result_.emergencyNotch};
+        st.hold = whatHolds(view);
+    }
+    const bool limited = !standPlanned_ || st.atStart;
+    if (limited && st.seconds >= scenario_.run.standLimit - 1e-9) standLimitReached_ = true;
+    if (!standListed_ && ((!standPlanned_ && st.seconds >= kStandSeconds - 1e-9) || standLimitReached_)) {
+        standListed_ = true;
+        ++result_.unplannedStandCount;
+        if (result_.unplannedStands.size() < kMaxListed) {
+            listedAt_ = static_cast<long>(result_.unplannedStands.size());
+            result_.unplannedStands.push_back(st);
+        }
+    }
+    if (listedAt_ >= 0) result_.unplannedStands[static_cast<size_t>(listedAt_)].seconds = st.seconds;
+}
+
+/// Where the train came to a stand: at a stop's point within its tolerance, or waiting at its
+/// start, it stands as planned; anywhere else it is held by something the author should know of.
+void Simulation::beginStand(int32_t now) {
+    Stand st;
+    st.position = motion_.position;
+    st.atStart = !everMoved_;
+    // A train that has not moved yet has stood since the first frame.
+    st.from = st.atStart ? 0.0 : runSeconds(now);
+    if (currentStop_ < result_.stops.size()) {
+        st.stop = result_.stops[currentStop_].stop.name;
+        st.stopError = motion_.position - result_.stops[currentStop_].stop.at;
+    }
+    standPlanned_ =
+        st.atStart || std::any_of(scenario_.stops.begin(), scenario_.stops.end(), [&](const StopPoint& p) {
+            return std::fabs(motion_.position - p.at) <= p.tolerance;
+        });
+    standListed_ = false;
+    listedAt_ = -1;
+    stand_ = st;
+}
+
+void Simulation::endStand() {
+    result_.lastStand = stand_;
+    stand_.reset();
+    standListed_ = false;
+    listedAt_ = -1;
+}
+
 bool Simulation::runEnded() {
     if (t_ >= end_) {
-        result_.endReason = "the run's duration was reached";
-        return true;
+        endRun(RunEnd::Duration, "the run's duration was reached");
+    } else if (endDue_ >= 0 && t_ >= endDue_) {
+        const bool served = !result_.stops.empty() && result_.stops.back().served;
+        endRun(served ? RunEnd::LastStop : RunEnd::LastStopPassed,
+               served ? "the train reached the last stop" : "the train passed the last stop");
+    } else if (scenario_.run.endPosition && motion_.position >= *scenario_.run.endPosition) {
+        endRun(RunEnd::EndPosition, "the train reached the end position");
+    } else if (standLimitReached_) {
+        const Stand& st = *stand_;
+        const std::string stood =
+            "the stand limit ended the run: the train stood " + decimal(st.seconds, 1) + " s ";
+        endRun(RunEnd::StandLimit, st.atStart
+                                       ? stood + "at its start and never moved"
+                                       : stood + "at " + decimal(st.position, 2) + " m where no stop is");
+    } else {
+        return false;
     }
-    if (endDue_ >= 0 && t_ >= endDue_) {
-        result_.endReason = "the train left the last stop";
-        return true;
-    }
-    if (scenario_.run.endPosition && motion_.position >= *scenario_.run.endPosition) {
-        result_.endReason = "the train reached the end position";
-        return true;
-    }
-    return false;
+    return true;
+}
+
+void Simulation::endRun(RunEnd end, std::string reason) {
+    result_.end = end;
+    result_.endReason = std::move(reason);
 }
 
 /// The warnings only the whole run can tell.
 void Simulation::finish() {
     if (result_.frameCount == 0) result_.warnings.push_back("no frame was run");
     result_.distance = motion_.position - startPosition_;
-    for (const StopResult& s : result_.stops) {
-        if (!s.served && s.reached) {
-            result_.warnings.push_back("the train stood " + decimal(s.error, 2) + " m from the stop " +
-                                       s.stop.name + ", outside its tolerance, so the doors stayed shut");
+    if (stand_) endStand();
+    for (StopResult& s : result_.stops) {
+        if (s.served) {
+            s.verdict = StopVerdict::Served;
+        } else if (s.reached) {
+            s.verdict = StopVerdict::StoodOutside;
+        } else if (s.verdict != StopVerdict::RanThrough) {
+            s.lastStand = result_.lastStand;
         }
+    }
+    for (const Stand& st : result_.unplannedStands)
+        result_.warnings.push_back(standWords(st));
+    if (result_.unplannedStandCount > static_cast<int>(result_.unplannedStands.size())) {
+        result_.warnings.push_back(std::to_string(result_.unplannedStandCount) +
+                                   " stands where no stop is in all; the first " +
+                                   std::to_string(kMaxListed) + " are listed");
     }
 }
 

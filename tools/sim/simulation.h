@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hostcall/plugin_library.h"
 #include "sim/observer.h"
 #include "sim/scenario.h"
+#include "sim/stands.h"
 
 namespace railcab::sim {
 
@@ -20,8 +22,17 @@ struct SimOptions {
     std::vector<RunObserver*> observers;
 };
 
+/// What became of a stop, one verdict each.
+enum class StopVerdict {
+    Served,        ///< the train stood within the tolerance and the doors opened
+    StoodOutside,  ///< it stood within the capture window, never within the tolerance
+    RanThrough,    ///< it ran on past the capture window without standing near the stop
+    NotReached,    ///< the run ended before the train came to it
+};
+
 struct StopResult {
     StopPoint stop;
+    StopVerdict verdict = StopVerdict::NotReached;
     bool served = false;   ///< the doors opened here
     bool reached = false;  ///< the train stood within the capture window at least once
     double error = 0.0;    ///< m, front minus stopping point at the (last) stand: + overran, - short
@@ -29,6 +40,17 @@ struct StopResult {
     double doorsOpen = 0.0;
     double doorsClose = 0.0;
     int stands = 0;  ///< stands within the capture window
+    /// NotReached: where the train last stood before the run ended, if it stood at all.
+    std::optional<Stand> lastStand;
+};
+
+/// How the run ended.
+enum class RunEnd {
+    Duration,        ///< the run's duration ran out
+    LastStop,        ///< a little after the doors closed at the last stop
+    LastStopPassed,  ///< a little after the train passed the last stop without serving it
+    EndPosition,     ///< the front reached the end position
+    StandLimit,      ///< the train stood where no stop is for the stand limit
 };
 
 /// What the run came to as a whole; the frames and host calls went to the observers.
@@ -41,13 +63,21 @@ struct RunResult {
     int atoStartsTimedOut = 0;
     bool shadowFollowed = true;  ///< the in-process copy matched the plug-in on every frame
     std::vector<std::string> warnings;
+    RunEnd end = RunEnd::Duration;
     std::string endReason;
-    double distance = 0.0;  ///< m run, front end
+    /// Stands of kStandSeconds or more where no stop is (outside every stop's tolerance), and
+    /// the wait at the start if it reached the stand limit; the first kMaxListed of them.
+    std::vector<Stand> unplannedStands;
+    int unplannedStandCount = 0;
+    std::optional<Stand> lastStand;  ///< the run's last stand, of any length
+    double distance = 0.0;           ///< m run, front end
     long frameCount = 0;
 };
 
 /// A stand this far from a stopping point still counts as an attempt at it.
 inline constexpr double kStopCaptureWindow = 50.0;
+/// The most stands, interventions and emergency brakes listed one by one; the counts go on.
+inline constexpr size_t kMaxListed = 100;
 /// The run goes on this long after the train is done with its last stop, so that the departure
 /// from it shows in the outputs.
 inline constexpr int32_t kRunOnAfterLastStopMs = 5000;

@@ -88,8 +88,8 @@ TEST(RailcabHelp, HelpForASubcommandThatDoesNotExistListsTheOnesThatDo) {
 
 TEST(RailcabHelp, OptionsShowTheirRangeAndDefaultInWords) {
     const Ran r = railcab("help sim");
-    EXPECT_NE(r.out.find("--frame-ms INT (1 to 1000, default 20)"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Usage: railcab sim [OPTIONS] SCENARIO\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("--frame-ms INT ... (1 to 1000, default 20)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Usage: railcab sim [OPTIONS] SCENARIO...\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

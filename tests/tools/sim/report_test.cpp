@@ -163,8 +163,7 @@ TEST(SimReportData, HoldsEmergencyBrakesAndTractionCutsAreToldApart) {
     });
     const auto holds = spellsOf(data, "hold");
     ASSERT_EQ(holds.size(), 1u);
-    EXPECT_EQ(holds[0]->text,
-              "brake held at B3 above the driver's B0, doors open, reverser in neutral, 0.4 s");
+    EXPECT_EQ(holds[0]->text, "brake held at B3 above the driver's B0: the doors, open, 0.4 s");
     const auto emergency = spellsOf(data, "emergency");
     ASSERT_EQ(emergency.size(), 1u);
     EXPECT_NE(emergency[0]->text.find("the ATC has no start speed"), std::string::npos) << emergency[0]->text;

@@ -46,12 +46,17 @@ fs.mkdirSync(outDir, { recursive: true });
 const exampleDir = path.join(sourceDir, "examples");
 const ato = path.join(exampleDir, "ato_two_stations.toml");
 
-/// Runs `railcab sim` on scenario text written to NAME.toml; its out folder.
+/// Runs `railcab sim` on scenario text written to NAME.toml; its out folder. A run that fails its
+/// expectations (exit status 1) still writes its report.
 function simulate(name, text, extra = []) {
   const scenario = path.join(outDir, name + ".toml");
   fs.writeFileSync(scenario, text);
   const out = path.join(outDir, name);
-  execFileSync(railcab, ["sim", scenario, "--out", out, ...extra], { stdio: ["ignore", "ignore", "inherit"] });
+  try {
+    execFileSync(railcab, ["sim", scenario, "--out", out, ...extra], { stdio: ["ignore", "ignore", "pipe"] });
+  } catch (e) {
+    if (e.status !== 1) throw e;
+  }
   return out;
 }
 const summaryOf = (out) => JSON.parse(fs.readFileSync(path.join(out, "summary.json"), "utf8"));
@@ -141,17 +146,26 @@ try {
     const value = valueAt(key);
     if (typeof value === "boolean") {
       check(shown === (value ? "opened" : "shut"), key + ": " + shown + " for " + value);
+    } else if (typeof value === "string") {
+      check(shown === value, key + ": shows " + shown + ", summary.json has " + value);
     } else {
       check(typeof value === "number" && Math.abs(Number(shown) - value) < 1e-9, key + ": shows " + shown + ", summary.json has " + value);
     }
   }
   const keys = new Set(cells.map((c) => c[0]));
   for (const key of [
-    "run_time_s", "max_speed_kmh", "atc_brake.count", "atc_brake.duration_s",
-    "tasc_brake.count", "emergency_brake.count", "vigilance_alarm.count", "stops.0.stop_error_m", "stops.1.stop_error_m",
+    "run_time_s", "max_speed_kmh", "atc_braking_curve.max_over_kmh", "atc_brake.count", "atc_brake.duration_s",
+    "tasc_brake.count", "emergency_brake.count", "vigilance_alarm.count", "unplanned_stands.count",
+    "stops.0.stop_error_m", "stops.1.stop_error_m", "stops.0.verdict",
   ]) {
     check(keys.has(key), "the page shows " + key);
   }
+
+  // The run's verdict and every expectation, as summary.json has them.
+  const verdict = await page.evaluate(() => document.getElementById("verdict").textContent);
+  check(verdict.startsWith(summary.expectations.met ? "Passed" : "Failed"), "the verdict reads " + verdict);
+  const expectationRows = await page.evaluate(() => document.querySelectorAll("#expectations-table tbody tr").length);
+  check(expectationRows === summary.expectations.checks.length, "every expectation has its row (" + expectationRows + ")");
 
   // The route strip: every beacon, signal section and stop of the scenario, each target on its stop.
   const stripFacts = (p) => p.evaluate(() => {
@@ -290,13 +304,22 @@ try {
   check((await pic.evaluate(() => document.documentElement.getBoundingClientRect().width)) >= 1400, "the SVG opens in a browser");
   await pic.close();
 
-  // --- A stopping-point beacon that sends TASC 20 m short of Benten is marked, the other one not.
-  const mistargeted = atoText.replace('kind = "stopping_point"\ndistance = 500', 'kind = "stopping_point"\ndistance = 480');
-  check(mistargeted.includes("distance = 480"), "the fixture moves the first stopping point");
-  const mp = await open(path.join(simulate("mistargeted", mistargeted), "report.html"), "mistargeted stopping point");
+  // --- A stopping-point beacon that sends TASC 100 m short of Benten is marked, the other one
+  // not; the train stands there, where no stop is, and the event list has the stand.
+  const mistargeted = atoText.replace('kind = "stopping_point"\ndistance = 500', 'kind = "stopping_point"\ndistance = 400');
+  check(mistargeted.includes("distance = 400"), "the fixture moves the first stopping point");
+  const misOut = simulate("mistargeted", mistargeted);
+  const mp = await open(path.join(misOut, "report.html"), "mistargeted stopping point");
   const marked = await stripFacts(mp);
-  check(marked.targets === 2 && marked.missed.length === 1 && /misses the stop Benten \(1800\.00 m\) by 20\.00 m/.test(marked.missed[0]),
-    "the stopping point 20 m short of its stop is marked: " + marked.missed.join(" | "));
+  check(marked.targets === 2 && marked.missed.length === 1 && /misses the stop Benten \(1800\.00 m\) by 100\.00 m/.test(marked.missed[0]),
+    "the stopping point 100 m short of its stop is marked: " + marked.missed.join(" | "));
+  const stands = summaryOf(misOut).unplanned_stands.stands;
+  const standRows = await mp.evaluate(() =>
+    [...document.querySelectorAll('#events-table tbody tr[data-kind="stand"]')].map((tr) => [Number(tr.cells[1].textContent), tr.cells[2].textContent]));
+  check(stands.length === 1 && standRows.length === 1 && Math.abs(standRows[0][0] - stands[0].at_m) < 0.06 && standRows[0][1].includes("held by TASC"),
+    "the stand where no stop is is listed with its place and what held the train: " + JSON.stringify(standRows));
+  const listed = await mp.evaluate(() => document.querySelectorAll('#events-table tbody tr[data-kind="expectation"]').length);
+  check(listed === summaryOf(misOut).expectations.checks.length, "every expectation is in the list");
   await mp.screenshot({ path: path.join(outDir, "mistargeted.png"), fullPage: true });
   await mp.close();
 

@@ -43,6 +43,17 @@ fs::path freshFolder(const std::string& name) {
     return dir;
 }
 
+/// One scenario at 20 ms.
+SimCommand oneRun(const std::string& scenario, const std::string& plugin, const std::string& out,
+                  const std::string& record) {
+    SimCommand c;
+    c.scenarios = {scenario};
+    c.plugin = plugin;
+    c.outDir = out;
+    c.record = record;
+    return c;
+}
+
 TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
     const fs::path dir = freshFolder("clash");
     const std::string scenario = (dir / "mine.toml").string();
@@ -65,13 +76,14 @@ TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
          }) {
         const std::string before = slurp(c.scenario);
         std::stringstream out, err;
-        const SimCommand command{c.scenario, plugin, c.out, 20, c.record, {}, {}};
+        const SimCommand command = oneRun(c.scenario, plugin, c.out, c.record);
         EXPECT_EQ(runSimCommand(command, out, err), 2) << c.says;
         EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
         EXPECT_EQ(slurp(c.scenario), before) << c.says;
         EXPECT_FALSE(fs::exists(o)) << "nothing runs, so no output folder: " << c.says;
         EXPECT_EQ(out.str(), "");
     }
+    fs::remove_all(dir);
 }
 
 /// The files of one set, and whether any temporary file is left beside them.
@@ -108,8 +120,8 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
     const fs::path record = dir / "calls.seq";
     // The old set: the example as it is.
     std::stringstream ignored;
-    const SimCommand shortRun{(dir / "mine.toml").string(), "", out.string(), 20, record.string(), {}, {}};
-    ASSERT_EQ(runSimCommand(shortRun, ignored, ignored), 0);
+    const SimCommand shortRun = oneRun((dir / "mine.toml").string(), "", out.string(), record.string());
+    ASSERT_EQ(runSimCommand(shortRun, ignored, ignored), 0) << ignored.str();
     const OutputFiles old = outputsIn(out, record);
     ASSERT_FALSE(old.partial);
 
@@ -118,7 +130,7 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
     text.replace(text.find("duration = 600.0"), 16, "duration = 36000.0");
     text.replace(text.find("end_at_last_stop = true"), 23, "end_at_last_stop = false");
     put(dir / "long.toml", text);
-    const SimCommand longRun{(dir / "long.toml").string(), "", out.string(), 20, record.string(), {}, {}};
+    const SimCommand longRun = oneRun((dir / "long.toml").string(), "", out.string(), record.string());
 
     struct Case {
         const char* when;
@@ -148,6 +160,7 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
         EXPECT_TRUE(same == old.contents.size() || same == 0) << c.when << ": " << same << " files old";
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.when << ": killed mid-run";
     }
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -90,6 +90,15 @@ constexpr BadFile kBadFiles[] = {
     {"[[driver]]\nafter_stop = \"Nowhere\"\nbrake = 1\n", "8:14", "after_stop names no stop"},
     {"[[driver]]\ntime = 1\nbrake = 1\nhold = 2\n", "10:8", "hold goes only with key or ato_start"},
     {"[train2]\n", "7:2", "unknown key 'train2' in the scenario"},
+    {"[expect]\nmax_atc_intervention = 2\n", "8:1",
+     "unknown key 'max_atc_intervention' in [expect] (known keys: arrival_within, ato_starts_completed, "
+     "emergency_brakes, max_atc_interventions, max_over_curve_kmh, vigilance_alarms)"},
+    {"[expect]\nvigilance_alarms = -1\n", "8:20", "[expect] vigilance_alarms must be an integer from 0"},
+    {"[[route.stop]]\nname = \"A\"\nat = 10\n[expect]\narrival_within = 5\n", "11:18",
+     "[expect] arrival_within applies to the stops with an arrive time, and no stop has one"},
+    {"[[route.stop]]\nname = \"A\"\nat = 10\narrival_within = 5\n", "10:18",
+     "[[route.stop]] arrival_within needs the stop's arrive"},
+    {"[run]\nstand_limit = 0\n", "8:15", "[run] stand_limit must be a number from 1 to 86400"},
     {"[[route.stop]]\nname = \"\"\nat = 5\n", "8:8", "[[route.stop]] name must not be empty"},
     {"[[route.beacon]]\nat = 1\nkind = \"stopping_point\"\ndistance = \"500\"\n", "10:12",
      "[[route.beacon]] distance must be a number, got a string: write distance = 500 without the quotes"},
@@ -106,6 +115,43 @@ TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
             << c.text << "\ngot: " << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\ngot: " << error;
     }
+}
+
+TEST(SimScenario, ReadsTheExpectationsAndTheStandLimit) {
+    std::string error;
+    const auto s = parseScenario(kTrain + R"(
+[run]
+stand_limit = 300
+[[route.stop]]
+name = "A"
+at = 300
+arrive = 60
+arrival_within = 4
+[expect]
+max_atc_interventions = 2
+emergency_brakes = 1
+vigilance_alarms = 0
+ato_starts_completed = 2
+max_over_curve_kmh = 5.5
+arrival_within = 10
+)",
+                                 "expect.toml", error);
+    ASSERT_TRUE(s.has_value()) << error;
+    EXPECT_EQ(s->run.standLimit, 300.0);
+    EXPECT_EQ(s->stops.at(0).arrivalWithin, 4.0);
+    const Expectations& e = s->expect;
+    EXPECT_EQ(e.maxAtcInterventions, 2);
+    EXPECT_EQ(e.emergencyBrakes, 1);
+    EXPECT_EQ(e.vigilanceAlarms, 0);
+    EXPECT_EQ(e.atoStartsCompleted, 2);
+    EXPECT_EQ(e.maxOverCurve, 5.5);
+    EXPECT_EQ(e.arrivalWithin, 10.0);
+    // Without the table: no emergency brake, the rest unchecked.
+    const auto plain = parseScenario(kTrain, "plain.toml", error);
+    ASSERT_TRUE(plain.has_value()) << error;
+    EXPECT_EQ(plain->expect.emergencyBrakes, 0);
+    EXPECT_FALSE(plain->expect.maxAtcInterventions.has_value());
+    EXPECT_EQ(plain->run.standLimit, kDefaultStandLimit);
 }
 
 TEST(SimScenario, TrainTableIsCheckedAgainstItsNotches) {

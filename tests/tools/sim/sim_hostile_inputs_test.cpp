@@ -56,8 +56,9 @@ std::vector<Case> cases(const Scratch& scratch) {
          "s.toml:1:68: error: the file nests too deep: tables and arrays more"},
         {"a file larger than is read", "", "railcab sim huge.toml --out o", 2,
          "huge.toml: cannot read the scenario: it is 129 MiB; at most 128 MiB is read"},
-        {"a directory", "", "railcab sim folder --out o", 2,
-         "folder: cannot read the scenario: it is a directory; name a file in it"},
+        // A folder stands for the scenarios in it; this one has none.
+        {"a folder with no scenario in it", "", "railcab sim folder --out o", 2,
+         "railcab sim: folder: no scenario (*.toml) in this folder"},
         {"no such file", "", "railcab sim missing.toml --out o", 2,
          "missing.toml: cannot read the scenario: there is no such file"},
         {"a NUL byte", kTrain + std::string("title = \"a\0b\"\n", 14), "railcab sim s.toml --out o", 2,
@@ -103,11 +104,13 @@ std::vector<Case> cases(const Scratch& scratch) {
          "(PE)"},
         {"a plug-in that is not there", "", "railcab sim good.toml --out o --plugin nothere.so", 2,
          "railcab sim: cannot load nothere.so"},
-        {"a train with one service notch runs, with a note",
+        // It runs, but the plug-in's standstill hold (notch 3) is this train's emergency brake, and a
+        // run is expected to have none.
+        {"a train with one service notch runs, with a note, and fails",
          "[train]\nbrake_notches = 1\npower_notches = 1\npower_acceleration = [1.0]\nbrake_deceleration = "
          "[1.0]\n"
          "emergency_deceleration = 4.5\n[run]\nduration = 2.0\n",
-         "railcab sim s.toml --out o", 0,
+         "railcab sim s.toml --out o", 1,
          "s.toml:2:17: note: [train] has 1 service brake notch, so its emergency notch is 2, yet the plug-in "
          "holds a standing train with notch 3 as given"},
         {"no scenario at all", "", "railcab sim", 2, "railcab: error: scenario is required"},

@@ -114,7 +114,7 @@ TEST(SimHost, DoorsOpenWhenTheTrainStandsAtThePointAndCloseAfterTheDwell) {
     g = {};
     g.brakeFrom = 1000;
     Scenario s = coasting(36.0);
-    s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt}};
+    s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt, std::nullopt}};
     FrameList frames;
     SimOptions options;
     options.observers = {&frames};
@@ -131,18 +131,24 @@ TEST(SimHost, DoorsOpenWhenTheTrainStandsAtThePointAndCloseAfterTheDwell) {
     EXPECT_EQ(closed - opened, 2000);
     EXPECT_EQ(frames.frames[static_cast<size_t>(opened / 20)].speed, 0.0f);
     EXPECT_NE(frames.frames[static_cast<size_t>(opened / 20 - 1)].speed, 0.0f);
-    EXPECT_EQ(r.endReason, "the train left the last stop");
+    EXPECT_EQ(r.endReason, "the train reached the last stop");
+    EXPECT_EQ(r.stops[0].verdict, StopVerdict::Served);
+    EXPECT_TRUE(r.unplannedStands.empty());
 }
 
 TEST(SimHost, DoorsStayShutWhenTheTrainStandsOutsideTheTolerance) {
     g = {};
     g.brakeFrom = 1000;
     Scenario s = coasting(36.0);
-    s.stops = {{"A", 63.0, 0.5, 2.0, std::nullopt}};
+    s.stops = {{"A", 63.0, 0.5, 2.0, std::nullopt, std::nullopt}};
     const RunResult r = simulate(s, kStandIn, {});
     EXPECT_FALSE(r.stops[0].served);
     EXPECT_TRUE(r.stops[0].reached);
+    EXPECT_EQ(r.stops[0].verdict, StopVerdict::StoodOutside);
     EXPECT_NEAR(r.stops[0].error, -3.0, 0.21);
+    // Outside the tolerance the doors stay shut: the stand is one where no stop is.
+    ASSERT_EQ(r.unplannedStands.size(), 1u);
+    EXPECT_NEAR(r.unplannedStands[0].stopError, -3.0, 0.21);
     EXPECT_EQ(indexOf("dooropen"), g.log.size());
 }
 
@@ -199,7 +205,7 @@ TEST(SimHost, AnActionAfterAStopWaitsForItsDelayFromTheDoorsClosing) {
     g = {};
     g.brakeFrom = 1000;
     Scenario s = coasting(36.0);
-    s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt}};
+    s.stops = {{"A", 60.0, 0.5, 2.0, std::nullopt, std::nullopt}};
     s.run.endAtLastStop = false;
     s.actions = {action({TriggerKind::AfterStop, 1.0, "A"}, ActionKind::Power, 1),
                  action({TriggerKind::AfterStop, 0.0, "A"}, ActionKind::Horn, 1)};
@@ -237,16 +243,77 @@ TEST(SimHost, ActionsDueTogetherComeInFileOrderAndKeysGoUpInTheOrderTheyWentDown
     EXPECT_EQ(g.log[frame40 - 1], "keyup 6");
 }
 
-TEST(SimHost, ATrainThatRunsThroughItsLastStopIsWarnedAndTheRunEndsAfterIt) {
+TEST(SimHost, ATrainThatRunsThroughItsLastStopHasThatVerdictAndTheRunEndsAfterIt) {
     // 36 km/h: the front is 50 m past the stop at 20 m after 7 s; the run ends 5 s later.
     g = {};
     Scenario s = coasting(36.0);
-    s.stops = {{"A", 20.0, 0.5, 2.0, std::nullopt}};
+    s.stops = {{"A", 20.0, 0.5, 2.0, std::nullopt, std::nullopt}};
     const RunResult r = simulate(s, kStandIn, {});
     EXPECT_FALSE(r.stops[0].reached);
-    EXPECT_TRUE(warned(r, "the train ran through the stop A without stopping there"));
-    EXPECT_EQ(r.endReason, "the train left the last stop");
+    EXPECT_EQ(r.stops[0].verdict, StopVerdict::RanThrough);
+    EXPECT_FALSE(r.stops[0].lastStand.has_value());
+    EXPECT_EQ(r.end, RunEnd::LastStopPassed);
+    EXPECT_EQ(r.endReason, "the train passed the last stop");
     EXPECT_NEAR(static_cast<double>(r.frameCount) * 20.0, 7000.0 + 5000.0, 20.0);  // give or take a frame
+}
+
+TEST(SimHost, AStandWhereNoStopIsIsListedWithWhatHeldItAndTheStopSaysWhereTheTrainLastStood) {
+    // Emergency brake from 1000 ms at 36 km/h, 1 m/s²: a stand at 60 m from 11 s, 140 m short of
+    // A, until the 20 s run ends.
+    g = {};
+    g.brakeFrom = 1000;
+    Scenario s = coasting(36.0);
+    s.stops = {{"A", 200.0, 0.5, 2.0, std::nullopt, std::nullopt}};
+    const RunResult r = simulate(s, kStandIn, {});
+    ASSERT_EQ(r.unplannedStands.size(), 1u);
+    const Stand& st = r.unplannedStands[0];
+    EXPECT_NEAR(st.position, 60.0, 0.21);
+    EXPECT_NEAR(st.from, 11.0, 0.021);
+    EXPECT_NEAR(st.seconds, 9.0, 0.021);
+    EXPECT_EQ(st.hold.kind, HoldKind::Emergency);
+    EXPECT_EQ(st.stop, "A");
+    EXPECT_NEAR(st.stopError, -140.0, 0.21);
+    EXPECT_FALSE(st.atStart);
+    EXPECT_EQ(r.end, RunEnd::Duration);
+    EXPECT_TRUE(warned(r, standWords(st)));
+    // One verdict for the stop, with the stand the train was last held at.
+    EXPECT_EQ(r.stops[0].verdict, StopVerdict::NotReached);
+    ASSERT_TRUE(r.stops[0].lastStand.has_value());
+    EXPECT_EQ(r.stops[0].lastStand->position, st.position);
+}
+
+TEST(SimHost, TheStandLimitEndsARunThatStandsWhereNoStopIsOrNeverLeavesItsStart) {
+    struct Case {
+        const char* what;
+        double speed;       // km/h at the start; the stand-in brakes from 1 s on
+        double stopAt;      // m; 0: no stop
+        double standLimit;  // s
+        RunEnd end;
+        double runTime;  // s
+        size_t listed;
+    };
+    for (const Case& c : {
+             Case{"a stand at 60 m where no stop is", 36.0, 0.0, 3.0, RunEnd::StandLimit, 14.0, 1},
+             Case{"a train that never moves", 0.0, 0.0, 5.0, RunEnd::StandLimit, 5.0, 1},
+             Case{"a wait at the start within the limit", 0.0, 0.0, 120.0, RunEnd::Duration, 30.0, 0},
+             Case{"a stand at its stop", 36.0, 60.0, 3.0, RunEnd::Duration, 30.0, 0},
+         }) {
+        g = {};
+        g.brakeFrom = 1000;
+        Scenario s = coasting(c.speed);
+        s.run.duration = 30.0;
+        s.run.standLimit = c.standLimit;
+        s.run.endAtLastStop = false;
+        if (c.stopAt > 0.0) s.stops = {{"A", c.stopAt, 0.5, 2.0, std::nullopt, std::nullopt}};
+        const RunResult r = simulate(s, kStandIn, {});
+        EXPECT_EQ(r.end, c.end) << c.what << ": " << r.endReason;
+        EXPECT_NEAR(static_cast<double>(r.frameCount) * 0.02, c.runTime, 0.021) << c.what;
+        ASSERT_EQ(r.unplannedStands.size(), c.listed) << c.what;
+        if (c.listed > 0) {
+            EXPECT_NEAR(r.unplannedStands[0].seconds, c.standLimit, 0.021) << c.what;
+            EXPECT_EQ(r.unplannedStands[0].atStart, c.speed == 0.0) << c.what;
+        }
+    }
 }
 
 TEST(SimHost, TheRunEndsWhenTheFrontReachesTheEndPosition) {
