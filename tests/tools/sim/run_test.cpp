@@ -86,6 +86,40 @@ TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
     fs::remove_all(dir);
 }
 
+TEST(SimCommand, PicturesAreOfOneRunAndNeverOverAnInput) {
+    const fs::path dir = freshFolder("pictures");
+    const std::string scenario = (dir / "mine.toml").string();
+    put(dir / "other.toml", slurp(scenario));
+    struct Case {
+        std::vector<std::string> scenarios;
+        std::string png, svg;
+        std::string says;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{scenario}, scenario, "", "--png " + scenario + " would overwrite the scenario"},
+             {{scenario}, (dir / "o/report.html").string(), "", "is also the output"},
+             {{scenario},
+              (dir / "a.png").string(),
+              (dir / "a.png").string(),
+              "give each output its own file"},
+             {{scenario, (dir / "other.toml").string()},
+              (dir / "a.png").string(),
+              "",
+              "draw one run's charts"},
+         }) {
+        SimCommand command = oneRun("", "", (dir / "o").string(), "");
+        command.scenarios = c.scenarios;
+        command.png = c.png;
+        command.svg = c.svg;
+        std::stringstream out, err;
+        EXPECT_EQ(runSimCommand(command, out, err), 2) << c.says;
+        EXPECT_NE(err.str().find(c.says), std::string::npos) << err.str();
+        EXPECT_FALSE(fs::exists(dir / "o")) << "nothing runs: " << c.says;
+    }
+    EXPECT_EQ(slurp(scenario), slurp(dir / "other.toml"));
+    fs::remove_all(dir);
+}
+
 /// The files of one set, and whether any temporary file is left beside them.
 struct OutputFiles {
     std::vector<std::string> contents;
