@@ -466,7 +466,8 @@ int runSimCommand(const SimCommand& command, std::ostream& out, std::ostream& er
         if (outcomes[0].summary) {
             printOutputPaths(runs[0], out);
             // The pictures are drawn from the finished report, so they come after the run's files.
-            if (!writePictures(runs[0].dir / "report.html", runs[0].png, runs[0].svg, "railcab sim", out, err))
+            if (!writePictures(runs[0].dir / "report.html", runs[0].png, runs[0].svg, "railcab sim", out,
+                               err))
                 status = kSimCannotRun;
         }
     } else {
