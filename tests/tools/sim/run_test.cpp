@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hostcall/plugin_library.h"
@@ -47,6 +48,7 @@ fs::path freshFolder(const std::string& name) {
 /// the temporary folder. A failed test's folder stays, to be looked at.
 struct RemovedAfterwards {
     fs::path dir;
+    explicit RemovedAfterwards(fs::path d) : dir(std::move(d)) {}
     RemovedAfterwards(const RemovedAfterwards&) = delete;
     RemovedAfterwards& operator=(const RemovedAfterwards&) = delete;
     ~RemovedAfterwards() {
