@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <thread>
 
 #if defined(_WIN32)
 #include <process.h>
@@ -49,8 +50,13 @@ struct TableGuard {
 };
 
 // While files are being renamed into place an interrupt waits, so that it never falls between
-// two renames of one set.
-std::atomic<int> holdingOff{0};
+// two renames of one set. `renaming` counts the sets renaming now (runs of a batch commit from
+// their own threads); an interrupt that finds it at 0 claims it (kDying) before it removes
+// anything, and a commit claims a rename slot only while no interrupt has. On Windows the
+// handler runs on a thread of its own, so both sides claim with a compare-and-exchange rather
+// than a look and then a step.
+constexpr int kDying = -1;
+std::atomic<int> renaming{0};
 std::atomic<int> pendingSignal{0};
 
 void removeTemporary(const PathChar* path) {
@@ -67,14 +73,52 @@ void removeEveryTemporary() {
     }
 }
 
-extern "C" void onInterrupt(int sig) {
-    if (holdingOff.load() > 0) {
-        pendingSignal.store(sig);
-        return;
-    }
+/// Removes the temporaries and ends the program by `sig`, once the interrupt has claimed the
+/// renames.
+void dieOf(int sig) {
     removeEveryTemporary();
     std::signal(sig, SIG_DFL);
     std::raise(sig);
+}
+
+extern "C" void onInterrupt(int sig) {
+    int idle = 0;
+    if (renaming.compare_exchange_strong(idle, kDying)) {
+        dieOf(sig);
+        return;
+    }
+    if (idle == kDying) return;  // another interrupt is already ending the program
+    // Sets are being renamed: the last to finish acts on the interrupt. Should they all have
+    // finished between the look above and now, the interrupt is this handler's again.
+    pendingSignal.store(sig);
+    idle = 0;
+    if (renaming.compare_exchange_strong(idle, kDying)) {
+        pendingSignal.store(0);
+        dieOf(sig);
+    }
+}
+
+/// Claims a rename slot; waits while an interrupt is ending the program (on Windows it does so
+/// from another thread, and the program ends under this wait).
+void beginRenaming() {
+    int n = renaming.load();
+    while (true) {
+        if (n == kDying) {
+            std::this_thread::yield();
+            n = renaming.load();
+            continue;
+        }
+        if (renaming.compare_exchange_weak(n, n + 1)) return;
+    }
+}
+
+/// Gives the slot back; the last set to finish acts on an interrupt that waited.
+void endRenaming() {
+    if (renaming.fetch_sub(1) != 1) return;
+    const int sig = pendingSignal.exchange(0);
+    if (sig == 0) return;
+    int idle = 0;
+    if (renaming.compare_exchange_strong(idle, kDying)) dieOf(sig);
 }
 
 void installInterruptHandlers() {
@@ -211,7 +255,7 @@ bool OutputSet::commit(std::string& error) {
             return false;
         }
     }
-    holdingOff.fetch_add(1);
+    beginRenaming();
     bool ok = true;
     for (auto& f : files_) {
         std::string why;
@@ -224,10 +268,7 @@ bool OutputSet::commit(std::string& error) {
     }
     files_.clear();
     done_ = true;
-    if (holdingOff.fetch_sub(1) == 1) {
-        const int sig = pendingSignal.exchange(0);
-        if (sig != 0) onInterrupt(sig);
-    }
+    endRenaming();
     return ok;
 }
 

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "hostcall/plugin_library.h"
@@ -54,8 +55,22 @@ SimCommand oneRun(const std::string& scenario, const std::string& plugin, const 
     return c;
 }
 
+/// Removes a test's folder when the test passed: a folder for each run would otherwise pile up in
+/// the temporary folder. A failed test's folder stays, to be looked at.
+struct RemovedAfterwards {
+    fs::path dir;
+    explicit RemovedAfterwards(fs::path d) : dir(std::move(d)) {}
+    RemovedAfterwards(const RemovedAfterwards&) = delete;
+    RemovedAfterwards& operator=(const RemovedAfterwards&) = delete;
+    ~RemovedAfterwards() {
+        std::error_code ec;
+        if (!testing::Test::HasFailure()) fs::remove_all(dir, ec);
+    }
+};
+
 TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
     const fs::path dir = freshFolder("clash");
+    const RemovedAfterwards cleanup{dir};
     const std::string scenario = (dir / "mine.toml").string();
     fs::create_directories(dir / "sub");
     const std::string plugin = (dir / "plugin.so").string();
@@ -83,7 +98,6 @@ TEST(SimCommand, AnOutputThatIsAnInputOrAnotherOutputIsRefusedBeforeTheRun) {
         EXPECT_FALSE(fs::exists(o)) << "nothing runs, so no output folder: " << c.says;
         EXPECT_EQ(out.str(), "");
     }
-    fs::remove_all(dir);
 }
 
 TEST(SimCommand, PicturesAreOfOneRunAndNeverOverAnInput) {
@@ -150,6 +164,7 @@ uintmax_t partialBytes(const fs::path& dir) {
 
 TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
     const fs::path dir = freshFolder("kill");
+    const RemovedAfterwards cleanup{dir};
     const fs::path out = dir / "out";
     const fs::path record = dir / "calls.seq";
     // The old set: the example as it is.
@@ -192,9 +207,11 @@ TEST(SimCommand, ARunKilledWhileItWritesLeavesThePreviousOutputsWhole) {
         for (size_t i = 0; i < old.contents.size(); ++i)
             same += now.contents[i] == old.contents[i] ? 1u : 0u;
         EXPECT_TRUE(same == old.contents.size() || same == 0) << c.when << ": " << same << " files old";
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << c.when << ": killed mid-run";
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
+            << c.when << ": killed mid-run, but "
+            << (WIFEXITED(status) ? "it ended first with status " + std::to_string(WEXITSTATUS(status))
+                                  : "it died of signal " + std::to_string(WTERMSIG(status)));
     }
-    fs::remove_all(dir);
 }
 
 }  // namespace
