@@ -29,6 +29,7 @@ need clang clang                                     # fuzzing
 need libclang-rt-dev                                 # libFuzzer and clang's sanitizer runtimes
 need nodejs node                                     # the browser tools
 need npm npm
+need python3 python3                                 # reads the JUnit files back in a test
 need chromium chromium
 
 ((${#missing[@]} == 0)) && exit 0
