@@ -164,14 +164,14 @@ long processId() {
 }
 
 /// A hidden name beside `path` that no other run and no other file of this run uses.
-std::string temporaryName(const fs::path& path, long serial) {
+std::string temporaryName(const fs::path& path, long serial, std::string_view suffix = ".partial") {
     std::string name = ".";
     name += path.filename().string();
     name += '.';
     name += std::to_string(processId());
     name += '-';
     name += std::to_string(serial);
-    name += ".partial";
+    name += suffix;
     return name;
 }
 
@@ -256,15 +256,46 @@ bool OutputSet::commit(std::string& error) {
         }
     }
     beginRenaming();
+    // The old files stay reachable under a second name (a hard link) while the new ones go in, so
+    // that a rename failing partway through puts the whole old set back.
+    std::vector<fs::path> kept(files_.size());
+    std::vector<bool> existed(files_.size(), false);
+    for (size_t i = 0; i < files_.size(); ++i) {
+        std::error_code ec;
+        existed[i] = fs::is_regular_file(files_[i]->final, ec);
+        if (!existed[i]) continue;
+        const fs::path old =
+            files_[i]->final.parent_path() / temporaryName(files_[i]->final, static_cast<long>(i), ".old");
+        fs::create_hard_link(files_[i]->final, old, ec);
+        if (!ec) kept[i] = old;
+    }
     bool ok = true;
-    for (auto& f : files_) {
+    size_t renamed = 0;
+    for (; renamed < files_.size(); ++renamed) {
         std::string why;
-        if (ok && !replaceFile(f->temporary, f->final, why)) {
-            error = cannotWrite(f->final, ": " + why);
+        if (!replaceFile(files_[renamed]->temporary, files_[renamed]->final, why)) {
+            error = cannotWrite(files_[renamed]->final, ": " + why);
             ok = false;
+            break;
         }
-        if (!ok) removeTemporary(f->temporary.c_str());
-        forget(f->temporary);
+    }
+    if (!ok) {
+        for (size_t i = 0; i < renamed; ++i) {
+            std::string why;
+            std::error_code ec;
+            if (!kept[i].empty()) {
+                if (replaceFile(kept[i], files_[i]->final, why)) kept[i].clear();
+            } else if (!existed[i]) {
+                fs::remove(files_[i]->final, ec);  // there was no old file: none stays
+            }
+        }
+        for (size_t i = renamed; i < files_.size(); ++i)
+            removeTemporary(files_[i]->temporary.c_str());
+    }
+    for (size_t i = 0; i < files_.size(); ++i) {
+        std::error_code ec;
+        if (!kept[i].empty()) fs::remove(kept[i], ec);
+        forget(files_[i]->temporary);
     }
     files_.clear();
     done_ = true;

@@ -83,6 +83,25 @@ TEST(OutputSet, AFailedWriteKeepsTheOldFilesAndNamesTheFile) {
     EXPECT_EQ(f.names(), (std::vector<std::string>{"summary.json"}));
 }
 
+TEST(OutputSet, ARenameFailingPartwayPutsTheWholeOldSetBack) {
+    Folder f;
+    f.put("trace.csv", "old trace");
+    OutputSet set;
+    std::string error;
+    *set.add(f.dir / "trace.csv", error) << "new trace";
+    *set.add(f.dir / "summary.json", error) << "new summary";
+    *set.add(f.dir / "report.html", error) << "new report";
+    // The summary's place is taken by a folder once the run has started: its rename fails after
+    // the trace's went through.
+    fs::create_directories(f.dir / "summary.json" / "in the way");
+    EXPECT_FALSE(set.commit(error));
+    EXPECT_NE(error.find("summary.json"), std::string::npos) << error;
+    EXPECT_EQ(f.read("trace.csv"), "old trace");
+    EXPECT_EQ(f.names(),
+              (std::vector<std::string>{"summary.json", "trace.csv"}));  // no report, nothing hidden
+    EXPECT_TRUE(fs::is_directory(f.dir / "summary.json"));
+}
+
 TEST(OutputSet, AnUncommittedSetLeavesTheOldFilesAndNoTemporary) {
     Folder f;
     f.put("report.html", "old report");
