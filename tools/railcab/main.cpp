@@ -119,7 +119,8 @@ void addCompareCommand(CLI::App& app) {
     compare->add_option("A", command->a, "run A: the output folder of a railcab sim run, or its report.html")
         ->required();
     compare->add_option("B", command->b, "run B, the same")->required();
-    compare->add_option("--out", command->out, "the comparison page (default: out/compare.html)");
+    compare->add_option("--out", command->out,
+                        "the comparison page, or a folder for its compare.html (default: out/compare.html)");
     compare->add_option("--png", command->png, "also draw the compared charts as a PNG picture");
     compare->add_option("--svg", command->svg, "the same as an SVG picture");
     compare->callback([command]() {

@@ -113,8 +113,10 @@ void writeComparison(const std::string& nameA, const std::string& dataA, const s
 }
 
 int runCompareCommand(const CompareCommand& command, std::ostream& out, std::ostream& err) {
-    const fs::path target =
-        command.out.empty() ? fs::path("out") / "compare.html" : pathFromUtf8(command.out);
+    // --out names the page; a folder given there (as `railcab sim --out` takes one) gets
+    // compare.html inside it.
+    fs::path target = command.out.empty() ? fs::path("out") / "compare.html" : pathFromUtf8(command.out);
+    if (std::error_code ec; fs::is_directory(target, ec)) target /= "compare.html";
     const fs::path a = reportOf(command.a);
     const fs::path b = reportOf(command.b);
     std::vector<fs::path> outputs = {target};

@@ -72,6 +72,13 @@ TEST(SimCompare, TheComparisonIsNotWrittenOverARunsReport) {
     EXPECT_EQ(runCompareCommand(c, out, err2), kCompareCannotRun);
     EXPECT_NE(err2.str().find("none"), std::string::npos) << err2.str();
     EXPECT_FALSE(fs::exists(dir / "compare.html"));
+    // A folder as --out, as `railcab sim --out` takes one, means compare.html in it.
+    c.b = (dir / "a").string();
+    c.out = dir.string();
+    std::stringstream err3;
+    EXPECT_EQ(runCompareCommand(c, out, err3), 0) << err3.str();
+    EXPECT_TRUE(fs::is_directory(dir)) << "the folder itself is never written over";
+    EXPECT_TRUE(fs::is_regular_file(dir / "compare.html"));
     fs::remove_all(dir);
 }
 
