@@ -45,7 +45,7 @@ struct SlotChange {
 
 /// Where a host call other than Elapse comes from.
 enum class CallSource {
-    Host,    ///< the host itself: the vehicle specification, the initialisation
+    Host,    ///< the host itself: the train's notches and cars, the initialisation
     Driver,  ///< a handle, a key or the horn
     Beacon,  ///< the train's front passed a beacon
     Signal,  ///< the signal ahead changed its aspect

@@ -389,7 +389,7 @@ private:
     int64_t endDue_ = -1;  ///< the run ends here after the last stop, ms; -1: not yet known
 };
 
-/// Before the first frame, as a simulator starts a run: the train's specification, the
+/// Before the first frame, as a simulator starts a run: the train's notches and cars, the
 /// initialisation, then the route under the train's front.
 void Simulation::start() {
     result_.startTime = start_;
