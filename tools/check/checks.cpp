@@ -29,14 +29,6 @@ using sim::SourcePos;
 using sim::StopPoint;
 using sim::TriggerKind;
 
-std::string decimal(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-std::string metres(double v) { return decimal(v) + " m"; }
-
 std::string seconds(double v) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%g s", v);

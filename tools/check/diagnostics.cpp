@@ -97,6 +97,14 @@ std::string countText(size_t errors, size_t warnings) {
            (warnings == 1 ? " warning" : " warnings");
 }
 
+std::string decimal(double v) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+std::string metres(double v) { return decimal(v) + " m"; }
+
 void sortByPlace(std::vector<Diagnostic>& diagnostics) {
     std::stable_sort(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& a, const Diagnostic& b) {
         if (a.where.line != b.where.line) return a.where.line < b.where.line;

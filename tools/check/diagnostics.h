@@ -42,6 +42,11 @@ void printDiagnostic(std::ostream& out, const std::string& path, const SourceLin
 /// "2 errors, 1 warning".
 std::string countText(size_t errors, size_t warnings);
 
+/// A position or speed in a finding, to a tenth: "1800.0".
+std::string decimal(double v);
+/// "1800.0 m".
+std::string metres(double v);
+
 /// Diagnostics in the order of the file, keeping their order within one place.
 void sortByPlace(std::vector<Diagnostic>& diagnostics);
 

@@ -21,14 +21,6 @@ using sim::RouteBeacon;
 using sim::Scenario;
 using sim::SignalSection;
 
-std::string decimal(double v) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.1f", v);
-    return buf;
-}
-
-std::string metres(double v) { return decimal(v) + " m"; }
-
 std::string speed(float v) {
     if (v < 0.0f) return "none";
     char buf[48];
