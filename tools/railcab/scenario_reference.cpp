@@ -45,6 +45,8 @@ const char* typeName(KeyType t) {
             return "table";
         case KeyType::TableArray:
             return "array of tables";
+        case KeyType::Rows:
+            return "array of rows";
     }
     return "";
 }

@@ -3,6 +3,7 @@
 #include "sim/scenario.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -44,20 +45,19 @@ SourcePos placeOfKey(const toml::table& table, std::string_view key) {
 bool required(const ScenarioKey& k) { return k.need == Need::Required; }
 
 std::optional<double> number(TableReader& t, const ScenarioKey& k) {
-    return t.number(std::string(k.name), required(k), k.minimum, k.maximum, std::string(k.unit));
+    return t.number(k.name, required(k), k.minimum, k.maximum, k.unit);
 }
 
 /// A number that takes its table's default when absent.
 double numberOr(TableReader& t, const ScenarioKey& k) { return number(t, k).value_or(k.fallback); }
 
 std::optional<int64_t> integer(TableReader& t, const ScenarioKey& k) {
-    return t.integer(std::string(k.name), required(k), static_cast<int64_t>(k.minimum),
-                     static_cast<int64_t>(k.maximum));
+    return t.integer(k.name, required(k), static_cast<int64_t>(k.minimum), static_cast<int64_t>(k.maximum));
 }
 
 /// An integer whose range depends on other keys (the train's notches).
 std::optional<int64_t> integerIn(TableReader& t, const ScenarioKey& k, int64_t min, int64_t max) {
-    return t.integer(std::string(k.name), required(k), min, max);
+    return t.integer(k.name, required(k), min, max);
 }
 
 int32_t integerOr(TableReader& t, const ScenarioKey& k) {
@@ -65,12 +65,12 @@ int32_t integerOr(TableReader& t, const ScenarioKey& k) {
 }
 
 std::optional<std::string> text(TableReader& t, const ScenarioKey& k) {
-    return t.string(std::string(k.name), required(k));
+    return t.string(k.name, required(k));
 }
 
 std::optional<std::vector<double>> numbers(TableReader& t, const ScenarioKey& k, size_t count,
                                            const std::string& countWhy) {
-    return t.numbers(std::string(k.name), required(k), count, k.minimum, k.maximum, countWhy);
+    return t.numbers(k.name, required(k), count, k.minimum, k.maximum, countWhy);
 }
 
 /// Where each key of a table that was given stands, as "table.key", for what is said about it.
@@ -246,8 +246,7 @@ bool readNamedBeacon(TableReader& t, RouteBeacon& b) {
 bool readRawBeacon(TableReader& t, RouteBeacon& b) {
     // Without a kind, both are needed.
     const auto whole = [&t](const ScenarioKey& k) {
-        return t.integer(std::string(k.name), true, static_cast<int64_t>(k.minimum),
-                         static_cast<int64_t>(k.maximum));
+        return t.integer(k.name, true, static_cast<int64_t>(k.minimum), static_cast<int64_t>(k.maximum));
     };
     const auto type = whole(beaconKey("type"));
     const auto data = whole(beaconKey("data"));
@@ -260,8 +259,7 @@ bool readRawBeacon(TableReader& t, RouteBeacon& b) {
     for (const std::string& note : beacons::beaconNotes(b.type, b.data))
         t.faults().note(t.table().source(), t.name() + ": " + note);
     b.typePos = placeOfKey(t.table(), "type");
-    for (SourcePos& f : b.fields)
-        f = placeOfKey(t.table(), "data");
+    b.fields.fill(placeOfKey(t.table(), "data"));
     return true;
 }
 
@@ -275,6 +273,135 @@ void readBeacon(TableReader& t, std::vector<RouteBeacon>& out) {
     b.where = placeOf(t.table().source());
     b.atPos = placeOfKey(t.table(), "at");
     out.push_back(b);
+}
+
+consteval const ScenarioKey& routeKey(std::string_view name) { return scenarioKey(kRouteKeys, name); }
+
+/// What an author who wrote beacon tables under the rows' name, or rows under the tables', is told.
+constexpr std::string_view kTablesUnderRowsName =
+    "[route] beacons holds rows [at, type, data], not tables: write a beacon table as [[route.beacon]] "
+    "(no s), or the beacon as a row, beacons = [[at, type, data], ...]";
+constexpr std::string_view kRowsUnderTablesName =
+    "[route] beacon = [[...]] writes rows under the name of the beacon tables: write rows as "
+    "beacons = [[at, type, data], ...] (with an s), or each beacon as a [[route.beacon]] table";
+
+/// The rows' name in a message: "[route] beacons row 3", counting from 1.
+std::string rowName(size_t index) { return "[route] beacons row " + std::to_string(index + 1); }
+
+/// The type or data of a row: a 32-bit integer, as the host passes it.
+std::optional<int32_t> rowWhole(Faults& faults, const toml::node& n, size_t index, const ScenarioKey& k) {
+    const auto min = static_cast<int64_t>(k.minimum);
+    const auto max = static_cast<int64_t>(k.maximum);
+    if (const auto* i = n.as_integer()) {
+        if (i->get() >= min && i->get() <= max) return static_cast<int32_t>(i->get());
+        faults.at(n.source(), rowName(index) + " " + std::string(k.name) + " must be an integer from " +
+                                  std::to_string(min) + " to " + std::to_string(max) + ", got " +
+                                  std::to_string(i->get()));
+        return std::nullopt;
+    }
+    std::string why = rowName(index) + " " + std::string(k.name) + " must be an integer, got " + typeName(n);
+    if (const auto* quoted = n.as_string()) {
+        why += beacons::parseInt32(quoted->get())
+                   ? ": write " + quoted->get() + " without the quotes"
+                   : ": a row takes the type and data the host passes; give a beacon by its kind as a "
+                     "[[route.beacon]] table with kind";
+    }
+    faults.at(n.source(), why);
+    return std::nullopt;
+}
+
+/// The position of a row, in the range of a [[route.beacon]] at.
+std::optional<double> rowAt(Faults& faults, const toml::node& n, size_t index) {
+    const ScenarioKey& k = beaconKey("at");
+    double v = 0.0;
+    if (const auto* i = n.as_integer()) {
+        v = static_cast<double>(i->get());
+    } else if (const auto* f = n.as_floating_point()) {
+        v = f->get();
+    } else {
+        faults.at(n.source(), rowName(index) + " at must be a number, got " + typeName(n));
+        return std::nullopt;
+    }
+    if (std::isfinite(v) && v >= k.minimum && v <= k.maximum) return v;
+    faults.at(n.source(), rowName(index) + " at must be a number from " + numberText(k.minimum) + " to " +
+                              numberText(k.maximum) + " " + std::string(k.unit) + ", got " + numberText(v));
+    return std::nullopt;
+}
+
+/// [route] beacons: one row [at, type, data] a beacon, each read as a [[route.beacon]] with type
+/// and data would be, and placed where it is written; every fault of a row at the row, or at
+/// the value in it.
+void readBeaconRows(Faults& faults, const toml::node& n, std::vector<RouteBeacon>& out) {
+    const toml::array* rows = n.as_array();
+    if (rows == nullptr) {
+        faults.at(n.source(),
+                  n.is_table()
+                      ? std::string(kTablesUnderRowsName)
+                      : "[route] beacons must be an array of rows [at, type, data], got " + typeName(n));
+        return;
+    }
+    out.reserve(out.size() + rows->size());
+    for (size_t index = 0; index < rows->size(); ++index) {
+        const toml::node& e = (*rows)[index];
+        const toml::array* row = e.as_array();
+        if (row == nullptr || row->size() != 3) {
+            faults.at(e.source(),
+                      e.is_table() ? std::string(kTablesUnderRowsName)
+                      : row == nullptr
+                          ? rowName(index) + " must be a row [at, type, data], got " + typeName(e) +
+                                " (each beacon is an array of its own: beacons = [[0, 7, 500808070], ...])"
+                          : rowName(index) + " has " + std::to_string(row->size()) +
+                                " entries; a row is [at, type, data]: the position in m, and the type and "
+                                "data the host passes");
+            continue;
+        }
+        const toml::node& atNode = (*row)[0];
+        const toml::node& typeNode = (*row)[1];
+        const toml::node& dataNode = (*row)[2];
+        const auto at = rowAt(faults, atNode, index);
+        const auto type = rowWhole(faults, typeNode, index, beaconKey("type"));
+        const auto data = rowWhole(faults, dataNode, index, beaconKey("data"));
+        if (!at || !type || !data) continue;
+        RouteBeacon b;
+        b.at = *at;
+        b.type = *type;
+        b.data = *data;
+        for (const std::string& note : beacons::beaconNotes(b.type, b.data))
+            faults.note(e.source(), rowName(index) + ": " + note);
+        b.where = placeOf(e.source());
+        b.atPos = placeOf(atNode.source());
+        b.typePos = placeOf(typeNode.source());
+        b.fields.fill(placeOf(dataNode.source()));
+        out.push_back(b);
+    }
+}
+
+/// [[route.beacon]]: the beacon tables, with a word for rows written under their name.
+void readBeaconTables(Faults& faults, TableReader& route, std::vector<RouteBeacon>& out) {
+    const std::string_view key = routeKey("beacon").name;
+    const toml::node* n = route.node(key);
+    if (n == nullptr) return;
+    const toml::array* entries = n->as_array();
+    if (entries == nullptr ||
+        std::none_of(entries->begin(), entries->end(), [](const toml::node& e) { return e.is_array(); })) {
+        const std::vector<const toml::table*> tables = tableArray(route, std::string(key), "route.beacon");
+        out.reserve(out.size() + tables.size());
+        for (const toml::table* b : tables) {
+            TableReader t(faults, *b, "[[route.beacon]]");
+            readBeacon(t, out);
+        }
+        return;
+    }
+    for (const toml::node& e : *entries) {
+        if (const auto* b = e.as_table()) {
+            TableReader t(faults, *b, "[[route.beacon]]");
+            readBeacon(t, out);
+        } else if (e.is_array()) {
+            faults.at(e.source(), std::string(kRowsUnderTablesName));
+        } else {
+            faults.at(e.source(), "entries of [[route.beacon]] must be tables, got " + typeName(e));
+        }
+    }
 }
 
 consteval const ScenarioKey& stopKey(std::string_view name) { return scenarioKey(kStopKeys, name); }
@@ -481,11 +608,9 @@ void readSection(TableReader& t, std::vector<SignalSection>& out) {
 /// [route]: the beacons, signal sections and stopping points along the line.
 void readRoute(Faults& faults, const toml::table& route, Scenario& s) {
     TableReader r(faults, route, "[route]");
-    for (const toml::table* b :
-         tableArray(r, std::string(scenarioKey(kRouteKeys, "beacon").name), "route.beacon")) {
-        TableReader t(faults, *b, "[[route.beacon]]");
-        readBeacon(t, s.beacons);
-    }
+    // The tables first, then the rows: at one position the run meets them in this order.
+    readBeaconTables(faults, r, s.beacons);
+    if (const toml::node* rows = r.node(routeKey("beacons").name)) readBeaconRows(faults, *rows, s.beacons);
     for (const toml::table* sec :
          tableArray(r, std::string(scenarioKey(kRouteKeys, "section").name), "route.section")) {
         TableReader t(faults, *sec, "[[route.section]]");
@@ -594,12 +719,17 @@ std::string readInto(const std::string& text, const std::string& path, ScenarioR
         readScenario(faults, *root, s);
         if (!faults.any()) {
             s.notes = faults.notes();
-            // The run passes the route in position order; stops of one position keep their file order.
+            // The run passes the route in position order; what stands at one position keeps the
+            // order it was read in. A generated route comes in order, and is left as it is.
             const auto byAt = [](const auto& a, const auto& b) { return a.at < b.at; };
-            std::stable_sort(s.beacons.begin(), s.beacons.end(), byAt);
-            std::stable_sort(s.stops.begin(), s.stops.end(), byAt);
-            std::stable_sort(s.signals.begin(), s.signals.end(),
-                             [](const SignalSection& a, const SignalSection& b) { return a.from < b.from; });
+            const auto inOrder = [](auto& items, auto before) {
+                if (!std::is_sorted(items.begin(), items.end(), before))
+                    std::stable_sort(items.begin(), items.end(), before);
+            };
+            inOrder(s.beacons, byAt);
+            inOrder(s.stops, byAt);
+            inOrder(s.signals,
+                    [](const SignalSection& a, const SignalSection& b) { return a.from < b.from; });
             read.scenario = std::move(s);
         }
     }

@@ -21,6 +21,7 @@ enum class KeyType {
     Word,        ///< one of a few strings, listed in the range
     Table,       ///< a [table]
     TableArray,  ///< an array of [[tables]]
+    Rows,        ///< an array of arrays, one row of values an entry
 };
 
 /// Whether a key must be given, and what its absence means.
@@ -129,7 +130,14 @@ inline constexpr ScenarioKey kRunKeys[] = {
 };
 
 inline constexpr ScenarioKey kRouteKeys[] = {
-    {"beacon", KeyType::TableArray, Need::Optional, 0, 0, 0, "", "", "no beacons", "[[route.beacon]] below"},
+    {"beacon", KeyType::TableArray, Need::Optional, 0, 0, 0, "", "", "no beacons",
+     "[[route.beacon]] below. The train meets the beacons in position order, those at one position in the "
+     "order written"},
+    {"beacons", KeyType::Rows, Need::Optional, 0, 0, 0, "",
+     "each row [at, type, data]: at -10000000 to 10000000 m, type and data any 32-bit integer", "no beacons",
+     "the beacons one row each, `beacons = [[0, 7, 500808070], ...]`: the short form for long generated "
+     "lists. A row is read as a [[route.beacon]] with at, type and data; at one position the "
+     "[[route.beacon]] tables come first, then the rows, each in the order written"},
     {"section", KeyType::TableArray, Need::Optional, 0, 0, 0, "", "",
      "no signal: the ATC has no signal speed", "[[route.section]] below"},
     {"stop", KeyType::TableArray, Need::Optional, 0, 0, 0, "", "", "no stops", "[[route.stop]] below"},

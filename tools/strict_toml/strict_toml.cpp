@@ -2,6 +2,7 @@
 // characters, and the place of every fault.
 #include "strict_toml/strict_toml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -268,12 +269,12 @@ private:
 /// Every key and string below `table`, checked for control characters.
 void checkText(const toml::table& table, Faults& faults);
 
-void checkNodeText(const toml::node& n, const std::string& key, Faults& faults) {
+void checkNodeText(const toml::node& n, std::string_view key, Faults& faults) {
     if (const auto* s = n.as_string()) {
         const ControlAt bad = controlCharacter(s->get(), true);
         if (bad.index != std::string::npos) {
-            faults.at(n.source(), "the text of '" + key + "' holds the control character " + bad.shown +
-                                      " (its " + ordinal(bad.index + 1) +
+            faults.at(n.source(), "the text of '" + std::string(key) + "' holds the control character " +
+                                      bad.shown + " (its " + ordinal(bad.index + 1) +
                                       " character); a scenario's text may not hold control characters");
         }
     } else if (const auto* a = n.as_array()) {
@@ -297,7 +298,7 @@ void checkText(const toml::table& table, Faults& faults) {
                                         "; write keys without control characters");
             continue;
         }
-        checkNodeText(value, std::string(key.str()), faults);
+        checkNodeText(value, key.str(), faults);
     }
 }
 
@@ -396,13 +397,17 @@ std::optional<toml::table> parse(const std::string& text, const std::string& pat
     return doc;
 }
 
-const toml::node* TableReader::node(const std::string& key) {
-    known_.insert(key);
+bool TableReader::known(std::string_view key) const {
+    return std::find(known_.begin(), known_.end(), key) != known_.end();
+}
+
+const toml::node* TableReader::node(std::string_view key) {
+    if (!known(key)) known_.emplace_back(key);
     return table_.get(key);
 }
 
-std::optional<double> TableReader::number(const std::string& key, bool required, double min, double max,
-                                          const std::string& unit) {
+std::optional<double> TableReader::number(std::string_view key, bool required, double min, double max,
+                                          std::string_view unit) {
     const toml::node* n = node(key);
     if (n == nullptr) return missing(key, required);
     double v = 0.0;
@@ -411,67 +416,69 @@ std::optional<double> TableReader::number(const std::string& key, bool required,
     } else if (const auto* f = n->as_floating_point()) {
         v = f->get();
     } else {
-        faults_.at(n->source(), name_ + " " + key + " must be a number, got " + typeName(*n));
+        faults_.at(n->source(), name_ + " " + std::string(key) + " must be a number, got " + typeName(*n));
         return std::nullopt;
     }
     if (!std::isfinite(v) || v < min || v > max) {
-        faults_.at(n->source(), name_ + " " + key + " must be a number from " + numberText(min) + " to " +
-                                    numberText(max) + (unit.empty() ? "" : " " + unit) + ", got " +
-                                    numberText(v));
+        faults_.at(n->source(), name_ + " " + std::string(key) + " must be a number from " + numberText(min) +
+                                    " to " + numberText(max) + (unit.empty() ? "" : " " + std::string(unit)) +
+                                    ", got " + numberText(v));
         return std::nullopt;
     }
     return v;
 }
 
-std::optional<int64_t> TableReader::integer(const std::string& key, bool required, int64_t min, int64_t max) {
+std::optional<int64_t> TableReader::integer(std::string_view key, bool required, int64_t min, int64_t max) {
     const toml::node* n = node(key);
     if (n == nullptr) return missing(key, required);
     return integerOf(*n, key, min, max);
 }
 
-std::optional<int64_t> TableReader::integerOf(const toml::node& n, const std::string& key, int64_t min,
+std::optional<int64_t> TableReader::integerOf(const toml::node& n, std::string_view key, int64_t min,
                                               int64_t max) {
     const auto* i = n.as_integer();
     if (i == nullptr) {
-        faults_.at(n.source(), name_ + " " + key + " must be an integer, got " + typeName(n));
+        faults_.at(n.source(), name_ + " " + std::string(key) + " must be an integer, got " + typeName(n));
         return std::nullopt;
     }
     if (i->get() < min || i->get() > max) {
-        faults_.at(n.source(), name_ + " " + key + " must be an integer from " + std::to_string(min) +
-                                   " to " + std::to_string(max) + ", got " + std::to_string(i->get()));
+        faults_.at(n.source(), name_ + " " + std::string(key) + " must be an integer from " +
+                                   std::to_string(min) + " to " + std::to_string(max) + ", got " +
+                                   std::to_string(i->get()));
         return std::nullopt;
     }
     return i->get();
 }
 
-std::optional<std::string> TableReader::string(const std::string& key, bool required) {
+std::optional<std::string> TableReader::string(std::string_view key, bool required) {
     const auto s = text(key, required);
     if (!s) return s;
     const ControlAt bad = controlCharacter(*s, false);
     if (bad.index == std::string::npos) return s;
-    faults_.at(table_.get(key)->source(), name_ + " " + key + " must be one line of text; its " +
+    faults_.at(table_.get(key)->source(), name_ + " " + std::string(key) + " must be one line of text; its " +
                                               ordinal(bad.index + 1) + " character is " + bad.shown);
     return std::nullopt;
 }
 
-std::optional<std::string> TableReader::text(const std::string& key, bool required) {
+std::optional<std::string> TableReader::text(std::string_view key, bool required) {
     const toml::node* n = node(key);
     if (n == nullptr) return missing(key, required);
     if (const auto* s = n->as_string()) return s->get();
-    faults_.at(n->source(), name_ + " " + key + " must be a string, got " + typeName(*n));
+    faults_.at(n->source(), name_ + " " + std::string(key) + " must be a string, got " + typeName(*n));
     return std::nullopt;
 }
 
-std::optional<bool> TableReader::boolean(const std::string& key) {
+std::optional<bool> TableReader::boolean(std::string_view key) {
     const toml::node* n = node(key);
     if (n == nullptr) return std::nullopt;
     if (const auto* b = n->as_boolean()) return b->get();
-    faults_.at(n->source(), name_ + " " + key + " must be true or false, got " + typeName(*n));
+    faults_.at(n->source(), name_ + " " + std::string(key) + " must be true or false, got " + typeName(*n));
     return std::nullopt;
 }
 
-std::optional<std::vector<double>> TableReader::numbers(const std::string& key, bool required, size_t count,
+std::optional<std::vector<double>> TableReader::numbers(std::string_view keyName, bool required, size_t count,
                                                         double min, double max, const std::string& countWhy) {
+    const std::string key(keyName);
     const toml::node* n = node(key);
     if (n == nullptr) return missing(key, required);
     const toml::array* a = n->as_array();
@@ -510,18 +517,22 @@ std::optional<std::vector<double>> TableReader::numbers(const std::string& key, 
 }
 
 void TableReader::finish() {
+    std::string list;  // the known keys in order, built at the first unknown one
     for (auto&& [key, value] : table_) {
-        const std::string k(key.str());
-        if (known_.count(k) != 0) continue;
-        std::string list;
-        for (const std::string& known : known_)
-            list += (list.empty() ? "" : ", ") + known;
-        faults_.at(key.source(), "unknown key '" + k + "' in " + name_ + " (known keys: " + list + ")");
+        if (known(key.str())) continue;
+        if (list.empty()) {
+            std::vector<std::string> sorted = known_;
+            std::sort(sorted.begin(), sorted.end());
+            for (const std::string& k : sorted)
+                list += (list.empty() ? "" : ", ") + k;
+        }
+        faults_.at(key.source(), "unknown key '" + std::string(key.str()) + "' in " + name_ +
+                                     " (known keys: " + list + ")");
     }
 }
 
-std::nullopt_t TableReader::missing(const std::string& key, bool required) {
-    if (required) faults_.at(table_.source(), name_ + " needs the key '" + key + "'");
+std::nullopt_t TableReader::missing(std::string_view key, bool required) {
+    if (required) faults_.at(table_.source(), name_ + " needs the key '" + std::string(key) + "'");
     return std::nullopt;
 }
 

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,44 +82,49 @@ bool checkShape(std::string_view text, Faults& faults);
 class TableReader {
 public:
     TableReader(Faults& faults, const toml::table& table, std::string name)
-        : faults_(faults), table_(table), name_(std::move(name)) {}
+        : faults_(faults), table_(table), name_(std::move(name)) {
+        known_.reserve(8);
+    }
 
     const toml::table& table() const { return table_; }
     const std::string& name() const { return name_; }
     Faults& faults() { return faults_; }
 
     /// The key's value, or nullptr; the key counts as known either way.
-    const toml::node* node(const std::string& key);
-    bool has(const std::string& key) const { return table_.contains(key); }
+    const toml::node* node(std::string_view key);
+    bool has(std::string_view key) const { return table_.contains(key); }
 
     /// A number (an integer or one with a fraction) in [min, max]; `unit` follows the range in
     /// the message.
-    std::optional<double> number(const std::string& key, bool required, double min, double max,
-                                 const std::string& unit = "");
-    std::optional<int64_t> integer(const std::string& key, bool required, int64_t min, int64_t max);
+    std::optional<double> number(std::string_view key, bool required, double min, double max,
+                                 std::string_view unit = "");
+    std::optional<int64_t> integer(std::string_view key, bool required, int64_t min, int64_t max);
     /// The same for a value already in hand, named `key` in the message.
-    std::optional<int64_t> integerOf(const toml::node& n, const std::string& key, int64_t min, int64_t max);
+    std::optional<int64_t> integerOf(const toml::node& n, std::string_view key, int64_t min, int64_t max);
     /// One line of text: a tab or a line break in it is a fault.
-    std::optional<std::string> string(const std::string& key, bool required);
+    std::optional<std::string> string(std::string_view key, bool required);
     /// Prose, which may run over several lines.
-    std::optional<std::string> text(const std::string& key, bool required);
+    std::optional<std::string> text(std::string_view key, bool required);
     /// Never required: an absent flag keeps its default.
-    std::optional<bool> boolean(const std::string& key);
+    std::optional<bool> boolean(std::string_view key);
     /// An array of numbers, each in [min, max], of exactly `count` entries when count > 0;
     /// `countWhy` says in the message why that many.
-    std::optional<std::vector<double>> numbers(const std::string& key, bool required, size_t count,
-                                               double min, double max, const std::string& countWhy);
+    std::optional<std::vector<double>> numbers(std::string_view key, bool required, size_t count, double min,
+                                               double max, const std::string& countWhy);
 
     /// Reports every key that no one asked for, with the keys that were.
     void finish();
 
 private:
-    std::nullopt_t missing(const std::string& key, bool required);
+    std::nullopt_t missing(std::string_view key, bool required);
+    bool known(std::string_view key) const;
 
     Faults& faults_;
     const toml::table& table_;
     std::string name_;
-    std::set<std::string> known_;
+    /// The keys asked for, each once, in the order asked: a table has a handful, so a list
+    /// searched from the front costs less than a set.
+    std::vector<std::string> known_;
 };
 
 /// A sub-table of `parent` (absent is fine), or nullptr with a fault when it is not a table.
