@@ -1,5 +1,6 @@
 // Reading a scenario, in time linear in its size: the whole reader (`railcab sim`'s loadScenario
-// from text in memory) on routes of 10 000 to 1 000 000 beacons, and of as many stops (each named,
+// from text in memory) on routes of 10 000 to 1 000 000 beacons, as [[route.beacon]] tables and as
+// rows of [route] beacons, and of as many stops (each named,
 // so the duplicate-name check runs over all of them), beside the parts it is made of: the size
 // and nesting scan, and the TOML parser on its own. The `items_per_second` counter is beacons (or
 // stops) read per second.
@@ -32,6 +33,16 @@ std::string beaconRoute(int64_t count) {
     return text;
 }
 
+/// The same beacons as rows of [route] beacons, the form a generator writes.
+std::string beaconRowRoute(int64_t count) {
+    std::string text = kTrain + "\n[route]\nbeacons = [\n";
+    text.reserve(static_cast<size_t>(count) * 26);
+    for (int64_t i = 0; i < count; ++i)
+        text += "  [" + std::to_string(i * 5) + ", 7, 500808070],\n";
+    text += "]\n";
+    return text;
+}
+
 /// A route of `count` stops 5 m apart, each of its own name, and a driver's action naming the last.
 std::string stopRoute(int64_t count) {
     std::string text = kTrain;
@@ -57,6 +68,7 @@ void readWhole(benchmark::State& state, const std::string& text) {
 }
 
 void BM_ReadScenario_Beacons(benchmark::State& state) { readWhole(state, beaconRoute(state.range(0))); }
+void BM_ReadScenario_BeaconRows(benchmark::State& state) { readWhole(state, beaconRowRoute(state.range(0))); }
 void BM_ReadScenario_Stops(benchmark::State& state) { readWhole(state, stopRoute(state.range(0))); }
 
 void BM_ShapeScan_Beacons(benchmark::State& state) {
@@ -83,8 +95,7 @@ void BM_StrictParse_Beacons(benchmark::State& state) {
 }
 
 /// The parser alone, as the floor under the reader.
-void BM_TomlParserAlone_Beacons(benchmark::State& state) {
-    const std::string text = beaconRoute(state.range(0));
+void parserAlone(benchmark::State& state, const std::string& text) {
     for (auto _ : state) {
         toml::table t = toml::parse(std::string_view(text), std::string_view("bench.toml"));
         benchmark::DoNotOptimize(t.size());
@@ -92,8 +103,16 @@ void BM_TomlParserAlone_Beacons(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
+void BM_TomlParserAlone_Beacons(benchmark::State& state) { parserAlone(state, beaconRoute(state.range(0))); }
+void BM_TomlParserAlone_BeaconRows(benchmark::State& state) {
+    parserAlone(state, beaconRowRoute(state.range(0)));
+}
 
 BENCHMARK(BM_ReadScenario_Beacons)
+    ->RangeMultiplier(10)
+    ->Range(10'000, 1'000'000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadScenario_BeaconRows)
     ->RangeMultiplier(10)
     ->Range(10'000, 1'000'000)
     ->Unit(benchmark::kMillisecond);
@@ -104,6 +123,7 @@ BENCHMARK(BM_ReadScenario_Stops)
 BENCHMARK(BM_ShapeScan_Beacons)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StrictParse_Beacons)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TomlParserAlone_Beacons)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TomlParserAlone_BeaconRows)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

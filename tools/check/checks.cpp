@@ -455,6 +455,8 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     sim::ScenarioRead read = sim::readScenario(text, path);
     for (const sim::ScenarioMessage& m : read.faults)
         f.diagnostics.push_back({Severity::Error, m.where, m.message, {}});
+    f.unshownFaults = read.unshownFaults;
+    f.unshown = read.unshown;
     if (read.scenario) {
         // What the reader only notes is worth a warning in a check, unless the check has its own,
         // fuller word on the same place (the train's notch counts).
@@ -501,6 +503,10 @@ int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream
             printDiagnostic(err, path, lines, d);
             errors += d.severity == Severity::Error ? 1 : 0;
             warnings += d.severity == Severity::Warning ? 1 : 0;
+        }
+        if (f.unshownFaults > 0) {
+            err << path << ": " << f.unshown << '\n';
+            errors += f.unshownFaults;
         }
         if (command.profile && f.scenario) {
             out << path << ": the route speed the ATC applies, section by section\n"

@@ -24,6 +24,8 @@ struct FileCheck {
     std::string text;                       ///< the file as read, for the lines of the findings
     std::optional<sim::Scenario> scenario;  ///< nothing when the reader refused it
     std::vector<Diagnostic> diagnostics;    ///< the reader's faults as errors, or the checks' findings
+    size_t unshownFaults = 0;               ///< the reader's faults past those it kept
+    std::string unshown;                    ///< a line that says so, empty without
 };
 
 /// Checks text already in memory; `path` names it.

@@ -334,27 +334,30 @@ std::optional<double> rowAt(Faults& faults, const toml::node& n, size_t index) {
 void readBeaconRows(Faults& faults, const toml::node& n, std::vector<RouteBeacon>& out) {
     const toml::array* rows = n.as_array();
     if (rows == nullptr) {
-        faults.at(n.source(),
-                  n.is_table()
-                      ? std::string(kTablesUnderRowsName)
-                      : "[route] beacons must be an array of rows [at, type, data], got " + typeName(n));
+        faults.at(n.source(), n.is_table()
+                                  ? std::string(kTablesUnderRowsName)
+                                  : "[route] beacons must be an array of rows [at, type, data], got " +
+                                        typeName(n) + " (beacons = [[0, 7, 500808070], ...])");
         return;
     }
     out.reserve(out.size() + rows->size());
+    bool tablesSaid = false;  // tables in the rows are one mistake, said once
     for (size_t index = 0; index < rows->size(); ++index) {
         const toml::node& e = (*rows)[index];
         const toml::array* row = e.as_array();
-        if (row == nullptr || row->size() != 3) {
+        if (e.is_table()) {
+            if (!tablesSaid) faults.at(e.source(), std::string(kTablesUnderRowsName));
+            tablesSaid = true;
+        } else if (row == nullptr || row->size() != 3) {
             faults.at(e.source(),
-                      e.is_table() ? std::string(kTablesUnderRowsName)
-                      : row == nullptr
+                      row == nullptr
                           ? rowName(index) + " must be a row [at, type, data], got " + typeName(e) +
                                 " (each beacon is an array of its own: beacons = [[0, 7, 500808070], ...])"
                           : rowName(index) + " has " + std::to_string(row->size()) +
                                 " entries; a row is [at, type, data]: the position in m, and the type and "
                                 "data the host passes");
-            continue;
         }
+        if (row == nullptr || row->size() != 3) continue;
         const toml::node& atNode = (*row)[0];
         const toml::node& typeNode = (*row)[1];
         const toml::node& dataNode = (*row)[2];
@@ -392,12 +395,14 @@ void readBeaconTables(Faults& faults, TableReader& route, std::vector<RouteBeaco
         }
         return;
     }
+    bool rowsSaid = false;  // rows among the tables are one mistake, said once
     for (const toml::node& e : *entries) {
         if (const auto* b = e.as_table()) {
             TableReader t(faults, *b, "[[route.beacon]]");
             readBeacon(t, out);
         } else if (e.is_array()) {
-            faults.at(e.source(), std::string(kRowsUnderTablesName));
+            if (!rowsSaid) faults.at(e.source(), std::string(kRowsUnderTablesName));
+            rowsSaid = true;
         } else {
             faults.at(e.source(), "entries of [[route.beacon]] must be tables, got " + typeName(e));
         }
@@ -735,6 +740,8 @@ std::string readInto(const std::string& text, const std::string& path, ScenarioR
     }
     read.faults = messages(faults.placedFaults());
     read.notes = messages(faults.placedNotes());
+    read.unshownFaults = faults.unshown();
+    if (read.unshownFaults > 0) read.unshown = strict_toml::unshownFaultsText(read.unshownFaults);
     return faults.text();
 }
 

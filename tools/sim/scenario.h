@@ -150,8 +150,10 @@ struct ScenarioMessage {
 /// A scenario read from text, with what the reader said about it.
 struct ScenarioRead {
     std::optional<Scenario> scenario;     ///< nothing when any fault refused the file
-    std::vector<ScenarioMessage> faults;  ///< what refused it
+    std::vector<ScenarioMessage> faults;  ///< what refused it: the first few of them
     std::vector<ScenarioMessage> notes;   ///< what reads but may not be meant
+    size_t unshownFaults = 0;             ///< the faults past those kept
+    std::string unshown;                  ///< a line that says so, without the file's name; empty without
 };
 
 /// The same as parseScenario, for a caller that shows each fault with its line of the file.

@@ -334,6 +334,10 @@ void Faults::at(const toml::source_region& where, const std::string& message) {
 }
 
 void Faults::at(uint32_t line, uint32_t column, const std::string& message) {
+    if (lines_.size() >= kMaxFaultsShown) {
+        ++unshown_;
+        return;
+    }
     lines_.push_back(placed(line, column, "error: " + message));
     placedFaults_.push_back({line, column, message});
 }
@@ -347,7 +351,14 @@ std::string Faults::text() const {
     std::string all;
     for (const std::string& l : lines_)
         all += (all.empty() ? "" : "\n") + l;
+    if (unshown_ > 0) all += "\n" + path_ + ": " + unshownFaultsText(unshown_);
     return all;
+}
+
+std::string unshownFaultsText(size_t unshown) {
+    return std::to_string(unshown) + (unshown == 1 ? " more error" : " more errors") +
+           " not shown (only the first " + std::to_string(kMaxFaultsShown) +
+           " are); the file is refused all the same, as the exit status says";
 }
 
 std::string Faults::placed(uint32_t lineNumber, uint32_t column, const std::string& message) const {

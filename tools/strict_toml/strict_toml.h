@@ -22,6 +22,13 @@ inline constexpr size_t kMaxBytes = size_t{128} * 1024 * 1024;
 /// every array: far beyond what a hand-written file needs, and far within the parser's stack.
 inline constexpr int kMaxDepth = 64;
 
+/// How many faults are kept and shown: a file of a million bad entries says what is wrong with the
+/// first of them and how many more there are, rather than a million lines.
+inline constexpr size_t kMaxFaultsShown = 50;
+
+/// The line that ends the faults shown when there were more, without the file's name.
+std::string unshownFaultsText(size_t unshown);
+
 /// A number as the messages show it (1000, 0.001, 2.14748e+06).
 std::string numberText(double v);
 
@@ -40,7 +47,7 @@ class Faults {
 public:
     explicit Faults(std::string path) : path_(std::move(path)) {}
 
-    /// A fault: the file is refused.
+    /// A fault: the file is refused. Past the first kMaxFaultsShown, a fault is only counted.
     void at(const toml::source_region& where, const std::string& message);
     void at(uint32_t line, uint32_t column, const std::string& message);
     /// Something that reads but may not be meant: shown beside the result, never refusing it.
@@ -48,7 +55,9 @@ public:
 
     const std::vector<std::string>& notes() const { return notes_; }
     bool any() const { return !lines_.empty(); }
-    /// Every fault, one line each, in the order they were found.
+    /// The faults found past the first kMaxFaultsShown, which are not kept.
+    size_t unshown() const { return unshown_; }
+    /// Every fault kept, one line each, in the order they were found, and a line for the rest.
     std::string text() const;
 
     /// The same faults and notes with their places apart, for a caller that shows the lines.
@@ -63,6 +72,7 @@ private:
     std::vector<std::string> notes_;
     std::vector<Placed> placedFaults_;
     std::vector<Placed> placedNotes_;
+    size_t unshown_ = 0;
 };
 
 /// The document, or nothing with its faults: a file larger than kMaxBytes or nested deeper than
