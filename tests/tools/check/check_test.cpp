@@ -110,6 +110,20 @@ const BadRoute kBadRoutes[] = {
      "makes the origin announcement instead of its station announcement",
      0,
      1},
+    {"a beacon row before the start, found at the row's at",
+     "[route]\nbeacons = [[100.0, 1, 1],\n  [-60.0, 2, 0]]\n",
+     {"20:4: warning"},
+     "this origin-departure beacon (left the origin station) lies at -60.0 m, behind the train's start at "
+     "0.0 m, and is never passed",
+     0,
+     1},
+    {"a raw TASC target past its stop, given as a row",
+     "[[route.stop]]\nname = \"Kita\"\nat = 1800.0\n[route]\nbeacons = [[1300.0, 6, 6080700]]\n",
+     {"22:24: error"},
+     "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
+     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     1,
+     1},
     {"an aspect the train does not know",
      "[[route.section]]\nfrom = 500.0\naspect = 10\n",
      {"20:10: error"},
@@ -271,6 +285,21 @@ TEST(CheckCommand, AFindingShowsItsLineWithACaretAndTheCountFollows) {
                   "      | \t         ^\n"
                   "1 error, 0 warnings\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(CheckCommand, ManyFaultsShowTheFirstAndCountEveryOne) {
+    std::string text = kBase + "[route]\nbeacons = [\n";
+    for (int i = 0; i < 60; ++i)
+        text += "  [" + std::to_string(i) + ", \"x\", 1],\n";
+    const CheckRun r = check(text + "]\n", "many.toml");
+    EXPECT_EQ(places(r.err).size(), 50u);
+    EXPECT_NE(
+        r.err.find("\n" + scratch() +
+                   "many.toml: 10 more errors not shown (only the first 50 are); the file is refused all "
+                   "the same, as the exit status says\n60 errors, 0 warnings\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.status, kCheckFailed);
 }
 
 TEST(CheckCommand, ACleanRouteCountsNothingAndPasses) {

@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "sim/scenario.h"
 #include "sim/scenario_keys.h"
 
 namespace railcab::sim {
 namespace {
+
+std::string numberTextOf(double v) {
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
 
 const std::string kTrain = R"([train]
 brake_notches = 2
@@ -104,6 +112,36 @@ constexpr BadFile kBadFiles[] = {
      "[[route.beacon]] distance must be a number, got a string: write distance = 500 without the quotes"},
     {"[[route.beacon]]\nat = 1\nkind = \"atc_section\"\nlength = true\nstart = 60\n", "10:10",
      "[[route.beacon]] length must be a number, got true or false"},
+    // Beacon rows: each fault at the row, or at the value in it.
+    {"[route]\nbeacons = 5\n", "8:11",
+     "[route] beacons must be an array of rows [at, type, data], got an integer"},
+    {"[route]\nbeacons = [5]\n", "8:12",
+     "[route] beacons row 1 must be a row [at, type, data], got an integer (each beacon is an array of its "
+     "own"},
+    {"[route]\nbeacons = [[1, 7, 1],\n  [2, 7]]\n", "9:3",
+     "[route] beacons row 2 has 2 entries; a row is [at, type, data]: the position in m, and the type and "
+     "data"},
+    {"[route]\nbeacons = [[\"a\", 7, 1]]\n", "8:13",
+     "[route] beacons row 1 at must be a number, got a string"},
+    {"[route]\nbeacons = [[2e7, 7, 1]]\n", "8:13",
+     "[route] beacons row 1 at must be a number from -1e+07 to 1e+07 m, got 2e+07"},
+    {"[route]\nbeacons = [[1, 7, 1], [2, \"7\", 1]]\n", "8:27",
+     "[route] beacons row 2 type must be an integer, got a string: write 7 without the quotes"},
+    {"[route]\nbeacons = [[1, \"cctv\", 1]]\n", "8:16",
+     "[route] beacons row 1 type must be an integer, got a string: a row takes the type and data the host "
+     "passes; give a beacon by its kind as a [[route.beacon]] table with kind"},
+    {"[route]\nbeacons = [[1, 7.5, 1]]\n", "8:16",
+     "[route] beacons row 1 type must be an integer, got a number with a fraction"},
+    {"[route]\nbeacons = [[1, 7, 3000000000]]\n", "8:19",
+     "[route] beacons row 1 data must be an integer from -2147483648 to 2147483647, got 3000000000"},
+    // The two forms mixed up: a table under the rows' name, rows under the tables'.
+    {"[[route.beacons]]\nat = 1\ntype = 7\ndata = 1\n[[route.beacons]]\nat = 2\ntype = 7\ndata = 1\n", "7:1",
+     "[route] beacons holds rows [at, type, data], not tables: write a beacon table as [[route.beacon]] (no "
+     "s), or the beacon as a row, beacons = [[at, type, data], ...]"},
+    {"[route.beacons]\nat = 1\n", "7:1", "write a beacon table as [[route.beacon]] (no s)"},
+    {"[route]\nbeacon = [[1, 7, 1], [2, 7, 1]]\n", "8:11",
+     "[route] beacon = [[...]] writes rows under the name of the beacon tables: write rows as beacons = "
+     "[[at, type, data], ...] (with an s), or each beacon as a [[route.beacon]] table"},
 };
 
 TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
@@ -115,6 +153,113 @@ TEST(SimScenario, BadFilesAreRefusedWithTheirPlace) {
             << c.text << "\ngot: " << error;
         EXPECT_NE(error.find(c.expected), std::string::npos) << c.text << "\ngot: " << error;
     }
+}
+
+TEST(SimScenario, AMistakeMadeManyTimesIsSaidOnce) {
+    for (const char* text : {"[[route.beacons]]\nat = 1\n[[route.beacons]]\nat = 2\n",
+                             "[route]\nbeacon = [[1, 7, 1], [2, 7, 1]]\n"}) {
+        std::string error;
+        EXPECT_FALSE(parseScenario(kTrain + text, "bad.toml", error).has_value());
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+/// The beacons as the run gets them: position, type, data and form, in order.
+std::string beaconList(const Scenario& s) {
+    std::string list;
+    for (const RouteBeacon& b : s.beacons) {
+        list += numberTextOf(b.at) + " " + std::to_string(b.type) + " " + std::to_string(b.data) +
+                (b.named ? " named" : "") + "; ";
+    }
+    return list;
+}
+
+TEST(SimScenario, BeaconRowsReadAsTheSameBeaconsAsTables) {
+    const std::string tables = kTrain + R"([[route.beacon]]
+at = 0
+type = 7
+data = 600707070
+[[route.beacon]]
+at = 12.5
+type = -3
+data = -2147483648
+[[route.beacon]]
+at = -40
+type = 6
+data = 6080150
+)";
+    const std::string rows = kTrain + R"([route]
+beacons = [
+  [0, 7, 600707070],
+  [12.5, -3, -2147483648],
+  [-40.0, 6, 6080150],
+]
+)";
+    std::string error;
+    const auto fromTables = parseScenario(tables, "tables.toml", error);
+    ASSERT_TRUE(fromTables.has_value()) << error;
+    const auto fromRows = parseScenario(rows, "rows.toml", error);
+    ASSERT_TRUE(fromRows.has_value()) << error;
+    EXPECT_EQ(beaconList(*fromRows), beaconList(*fromTables));
+    EXPECT_EQ(beaconList(*fromRows), "-40 6 6080150; 0 7 600707070; 12.5 -3 -2147483648; ");
+    // What a row notes, it notes at the row, as a table at the table.
+    const ScenarioRead read =
+        readScenario(kTrain + "[route]\nbeacons = [[1, 6, 6080150], [2, 6, 6010150]]\n", "notes.toml");
+    ASSERT_EQ(read.notes.size(), 1u);
+    EXPECT_EQ(read.notes[0].where.line, 8u);
+    EXPECT_EQ(read.notes[0].where.column, 29u);
+    EXPECT_EQ(read.notes[0].message,
+              "[route] beacons row 2: minimum cars 6 is above maximum cars 1: the stopping point applies to "
+              "no train");
+}
+
+TEST(SimScenario, BeaconsOfOnePositionComeTablesFirstThenRowsEachInTheOrderWritten) {
+    std::string error;
+    const auto s = parseScenario(kTrain + R"([route]
+beacons = [[10, 3, 1], [5, 3, 2], [10, 3, 3]]
+[[route.beacon]]
+at = 10
+type = 3
+data = 4
+[[route.beacon]]
+at = 10
+kind = "cctv"
+picture = "tube"
+[[route.beacon]]
+at = 0
+type = 3
+data = 6
+)",
+                                 "order.toml", error);
+    ASSERT_TRUE(s.has_value()) << error;
+    EXPECT_EQ(beaconList(*s), "0 3 6; 5 3 2; 10 3 4; 10 1 1 named; 10 3 1; 10 3 3; ");
+    // A row is placed as a table is: the row, its at, its type, and its data for every field.
+    const RouteBeacon& row = s->beacons[4];
+    const auto place = [](SourcePos p) { return std::to_string(p.line) + ":" + std::to_string(p.column); };
+    EXPECT_EQ(place(row.where), "8:12");
+    EXPECT_EQ(place(row.atPos), "8:13");
+    EXPECT_EQ(place(row.typePos), "8:17");
+    EXPECT_EQ(place(row.fields[0]), "8:20");
+    EXPECT_EQ(place(row.fields[3]), "8:20");
+}
+
+TEST(SimScenario, PrintsTheFirstFaultsAndCountsTheRest) {
+    std::string text = kTrain + "[route]\nbeacons = [\n";
+    for (int i = 0; i < 60; ++i)
+        text += "  [" + std::to_string(i) + ", \"x\", 1],\n";
+    std::string error;
+    EXPECT_FALSE(parseScenario(text + "]\n", "many.toml", error).has_value());
+    std::vector<std::string> lines;
+    std::istringstream in(error);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_EQ(lines.size(), 51u) << error;
+    EXPECT_EQ(lines[49].rfind("many.toml:58:8: error: [route] beacons row 50 type must be an integer", 0),
+              0u);
+    EXPECT_EQ(
+        lines[50],
+        "many.toml: 10 more errors not shown (only the first 50 are); the file is refused all the same, "
+        "as the exit status says");
 }
 
 TEST(SimScenario, ReadsTheExpectationsAndTheStandLimit) {
