@@ -379,6 +379,17 @@ void readBeaconRows(Faults& faults, const toml::node& n, std::vector<RouteBeacon
     }
 }
 
+/// Reads every table of an array of tables, by one reader of the array's name.
+template <typename Read>
+void eachTable(Faults& faults, const std::vector<const toml::table*>& tables, const char* name, Read read) {
+    if (tables.empty()) return;
+    TableReader t(faults, *tables.front(), name);
+    for (const toml::table* table : tables) {
+        t.next(*table);
+        read(t, *table);
+    }
+}
+
 /// [[route.beacon]]: the beacon tables, with a word for rows written under their name.
 void readBeaconTables(Faults& faults, TableReader& route, std::vector<RouteBeacon>& out) {
     const std::string_view key = routeKey("beacon").name;
@@ -389,10 +400,8 @@ void readBeaconTables(Faults& faults, TableReader& route, std::vector<RouteBeaco
         std::none_of(entries->begin(), entries->end(), [](const toml::node& e) { return e.is_array(); })) {
         const std::vector<const toml::table*> tables = tableArray(route, std::string(key), "route.beacon");
         out.reserve(out.size() + tables.size());
-        for (const toml::table* b : tables) {
-            TableReader t(faults, *b, "[[route.beacon]]");
-            readBeacon(t, out);
-        }
+        eachTable(faults, tables, "[[route.beacon]]",
+                  [&out](TableReader& t, const toml::table&) { readBeacon(t, out); });
         return;
     }
     bool rowsSaid = false;  // rows among the tables are one mistake, said once
@@ -616,27 +625,24 @@ void readRoute(Faults& faults, const toml::table& route, Scenario& s) {
     // The tables first, then the rows: at one position the run meets them in this order.
     readBeaconTables(faults, r, s.beacons);
     if (const toml::node* rows = r.node(routeKey("beacons").name)) readBeaconRows(faults, *rows, s.beacons);
-    for (const toml::table* sec :
-         tableArray(r, std::string(scenarioKey(kRouteKeys, "section").name), "route.section")) {
-        TableReader t(faults, *sec, "[[route.section]]");
-        readSection(t, s.signals);
-    }
+    eachTable(faults, tableArray(r, std::string(routeKey("section").name), "route.section"),
+              "[[route.section]]", [&](TableReader& t, const toml::table&) { readSection(t, s.signals); });
     // The driver's actions name stops, so two stops of one name would leave the driver guessing:
     // the second is the fault, named where it stands.
     std::unordered_map<std::string, uint32_t> firstLine;
-    for (const toml::table* st :
-         tableArray(r, std::string(scenarioKey(kRouteKeys, "stop").name), "route.stop")) {
-        TableReader t(faults, *st, "[[route.stop]]");
-        const size_t before = s.stops.size();
-        readStop(t, s.stops);
-        if (s.stops.size() == before) continue;
-        const auto [first, isNew] = firstLine.emplace(s.stops.back().name, st->source().begin.line);
-        if (!isNew) {
-            faults.at(st->get("name")->source(),
-                      "[[route.stop]] name '" + s.stops.back().name + "' is taken by the stop at line " +
-                          std::to_string(first->second) + "; give every stop a name of its own");
-        }
-    }
+    eachTable(faults, tableArray(r, std::string(routeKey("stop").name), "route.stop"), "[[route.stop]]",
+              [&](TableReader& t, const toml::table& st) {
+                  const size_t before = s.stops.size();
+                  readStop(t, s.stops);
+                  if (s.stops.size() == before) return;
+                  const auto [first, isNew] = firstLine.emplace(s.stops.back().name, st.source().begin.line);
+                  if (!isNew) {
+                      faults.at(st.get("name")->source(), "[[route.stop]] name '" + s.stops.back().name +
+                                                              "' is taken by the stop at line " +
+                                                              std::to_string(first->second) +
+                                                              "; give every stop a name of its own");
+                  }
+              });
     r.finish();
 }
 
@@ -695,10 +701,8 @@ void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
     StopNames stopNames;
     for (const StopPoint& stop : s.stops)
         stopNames.insert(stop.name);
-    for (const toml::table* d : tableArray(top, std::string(topKey("driver").name), "driver")) {
-        TableReader t(faults, *d, "[[driver]]");
-        readAction(t, s.train, stopNames, s.actions);
-    }
+    eachTable(faults, tableArray(top, std::string(topKey("driver").name), "driver"), "[[driver]]",
+              [&](TableReader& t, const toml::table&) { readAction(t, s.train, stopNames, s.actions); });
     top.finish();
 }
 

@@ -414,7 +414,7 @@ bool TableReader::known(std::string_view key) const {
 
 const toml::node* TableReader::node(std::string_view key) {
     if (!known(key)) known_.emplace_back(key);
-    return table_.get(key);
+    return table_->get(key);
 }
 
 std::optional<double> TableReader::number(std::string_view key, bool required, double min, double max,
@@ -466,8 +466,9 @@ std::optional<std::string> TableReader::string(std::string_view key, bool requir
     if (!s) return s;
     const ControlAt bad = controlCharacter(*s, false);
     if (bad.index == std::string::npos) return s;
-    faults_.at(table_.get(key)->source(), name_ + " " + std::string(key) + " must be one line of text; its " +
-                                              ordinal(bad.index + 1) + " character is " + bad.shown);
+    faults_.at(table_->get(key)->source(), name_ + " " + std::string(key) +
+                                               " must be one line of text; its " + ordinal(bad.index + 1) +
+                                               " character is " + bad.shown);
     return std::nullopt;
 }
 
@@ -529,7 +530,7 @@ std::optional<std::vector<double>> TableReader::numbers(std::string_view keyName
 
 void TableReader::finish() {
     std::string list;  // the known keys in order, built at the first unknown one
-    for (auto&& [key, value] : table_) {
+    for (auto&& [key, value] : *table_) {
         if (known(key.str())) continue;
         if (list.empty()) {
             std::vector<std::string> sorted = known_;
@@ -543,7 +544,7 @@ void TableReader::finish() {
 }
 
 std::nullopt_t TableReader::missing(std::string_view key, bool required) {
-    if (required) faults_.at(table_.source(), name_ + " needs the key '" + std::string(key) + "'");
+    if (required) faults_.at(table_->source(), name_ + " needs the key '" + std::string(key) + "'");
     return std::nullopt;
 }
 

@@ -92,17 +92,24 @@ bool checkShape(std::string_view text, Faults& faults);
 class TableReader {
 public:
     TableReader(Faults& faults, const toml::table& table, std::string name)
-        : faults_(faults), table_(table), name_(std::move(name)) {
+        : faults_(faults), table_(&table), name_(std::move(name)) {
         known_.reserve(8);
     }
 
-    const toml::table& table() const { return table_; }
+    /// Goes on to another table of the same name (the next entry of an array of tables), with
+    /// no key asked for yet: a long array is read by one reader.
+    void next(const toml::table& table) {
+        table_ = &table;
+        known_.clear();
+    }
+
+    const toml::table& table() const { return *table_; }
     const std::string& name() const { return name_; }
     Faults& faults() { return faults_; }
 
     /// The key's value, or nullptr; the key counts as known either way.
     const toml::node* node(std::string_view key);
-    bool has(std::string_view key) const { return table_.contains(key); }
+    bool has(std::string_view key) const { return table_->contains(key); }
 
     /// A number (an integer or one with a fraction) in [min, max]; `unit` follows the range in
     /// the message.
@@ -130,7 +137,7 @@ private:
     bool known(std::string_view key) const;
 
     Faults& faults_;
-    const toml::table& table_;
+    const toml::table* table_;
     std::string name_;
     /// The keys asked for, each once, in the order asked: a table has a handful, so a list
     /// searched from the front costs less than a set.
