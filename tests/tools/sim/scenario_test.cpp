@@ -112,6 +112,11 @@ constexpr BadFile kBadFiles[] = {
      "[[route.beacon]] distance must be a number, got a string: write distance = 500 without the quotes"},
     {"[[route.beacon]]\nat = 1\nkind = \"atc_section\"\nlength = true\nstart = 60\n", "10:10",
      "[[route.beacon]] length must be a number, got true or false"},
+    // A key one beacon of the array takes is still unknown to the next.
+    {"[[route.beacon]]\nat = 1\nkind = \"cctv\"\npicture = \"tube\"\n[[route.beacon]]\nat = 2\ntype = "
+     "1\ndata = "
+     "1\npicture = \"tube\"\n",
+     "15:1", "unknown key 'picture' in [[route.beacon]] (known keys: at, data, type)"},
     // Beacon rows: each fault at the row, or at the value in it.
     {"[route]\nbeacons = 5\n", "8:11",
      "[route] beacons must be an array of rows [at, type, data], got an integer"},
