@@ -92,7 +92,7 @@ void appendFinding(std::string& json, const std::string& path, const check::Sour
     check::printDiagnostic(printed, path, lines, d);
     json += "{\"severity\":\"" + std::string(severityWord(d.severity)) +
             "\",\"line\":" + std::to_string(d.where.line) + ",\"column\":" + std::to_string(d.where.column) +
-            ",\"printed\":\"" + sim::jsonString(printed.str()) + "\",\"notes\":[";
+            ",\"printed\":" + sim::jsonString(printed.str()) + ",\"notes\":[";
     for (size_t i = 0; i < d.notes.size(); ++i) {
         if (i > 0) json += ',';
         json += "{\"line\":" + std::to_string(d.notes[i].where.line) +
