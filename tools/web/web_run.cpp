@@ -16,6 +16,7 @@
 #include "host/handle_intake.h"
 #include "host/state.h"
 #include "hostcall/plugin_library.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "sim/expect.h"
@@ -150,7 +151,7 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
     sim::writeSummaryJson(summary, summaryJson);
     sim::writeReport(*scenario, run, reportData, summary, report);
     for (const std::string& w : summary.warnings)
-        g_messages += std::string(path) + ": warning: " + w + "\n";
+        g_messages += output::printable(path) + ": warning: " + output::printable(w) + "\n";
     g_trace = trace.str();
     g_summary = summaryJson.str();
     g_report = report.str();
