@@ -58,7 +58,8 @@ run win64-configure configure win64 && run win64-build cmake --build "$build/win
 
 step "web: railcab.html (emscripten), tested against the native tool by the linux tree"
 # Without emscripten the linux tree's browser tests skip; under CI a missing emscripten fails.
-if command -v emcc >/dev/null 2>&1 || [[ ${CI:-} == true ]]; then
+# The preset takes Debian's emscripten, from /usr/share/emscripten.
+if [[ -d /usr/share/emscripten || ${CI:-} == true ]]; then
     run web-configure configure web && run web-build env NODE_PATH=/usr/share/nodejs cmake --build "$build/web" &&
         echo "railcab.html: $(stat -c %s "$build/web/tools/web/railcab.html") bytes"
 else
