@@ -4,9 +4,9 @@
 // plug-in's path and the version aside); an example picked and run at another frame time gives
 // the native trace; a route with mistakes, opened through the file picker, lists the findings of
 // `railcab check` word for word, marks their lines, and a click on one brings its line into
-// view; a dropped file the reader refuses shows its fault at its line and does not run, with the
-// native tool's words; a link to an example that does not exist says so. The page stays under
-// 2 MB.
+// view; mended in the page, it is checked again and can be saved; a dropped file the reader
+// refuses shows its fault at its line and does not run, with the native tool's words; a link to
+// an example that does not exist says so. The page stays under 2 MB.
 // usage: node page_test.mjs RAILCAB_HTML RAILCAB SOURCE_DIR OUTDIR
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -165,6 +165,27 @@ const seen = await tab.evaluate((n) => {
   return { inBox: row.top >= box.top && row.bottom <= box.bottom, current: document.getElementById("line-" + n).classList.contains("current") };
 }, last);
 check(seen.inBox && seen.current, "a click on the finding at line " + last + " scrolls its line into view and marks it");
+
+// The first mistake mended in the page: checked again as the native tool checks the mended file,
+// which the page offers to save.
+await tab.click("#edit");
+const mended = fs.readFileSync(worst, "utf8").replace("cancel_notch = 5", "cancel_notch = 2");
+await tab.fill("#editor", mended);
+await tab.click("#edit");
+await untilShown("worst_route.toml");
+const mendedDir = path.join(outDir, "mended");
+fs.mkdirSync(mendedDir, { recursive: true });
+fs.writeFileSync(path.join(mendedDir, "worst_route.toml"), mended);
+const nativeMended = nativeCheck("worst_route.toml", mendedDir);
+check((await tab.textContent("#findings")) === withoutCount(nativeMended.stderr) &&
+      nativeMended.stderr.endsWith("\n" + (await tab.textContent("#count")) + "\n"),
+      "the mended route is checked as railcab check checks the mended file");
+check(!(await tab.getAttribute("#line-7", "class")).includes("error"), "the mended line is no longer marked");
+const saved = await tab.evaluate(async () => {
+  const a = document.getElementById("save");
+  return { hidden: a.hidden, name: a.download, text: await (await fetch(a.href)).text() };
+});
+check(!saved.hidden && saved.name === "worst_route.toml" && saved.text === mended, "the mended file can be saved as it reads");
 
 // A file the reader refuses, dropped on the page: its fault at its line, and no run.
 const bad = path.join(sourceDir, "tests", "tools", "sim", "data", "bad_beacon.toml");
