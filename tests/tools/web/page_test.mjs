@@ -108,7 +108,11 @@ check(download("report.html").text === asNative(ato.report, webVersion),
       "report.html downloads the native report (the plug-in's path and the version aside)");
 
 // The report, drawn in the page.
-const frame = tab.frames().find((f) => f.url().startsWith("blob:"));
+let frame;
+for (let waited = 0; !frame && waited < 10000; waited += 100) {
+  frame = tab.frames().find((f) => f.url().startsWith("blob:"));
+  if (!frame) await tab.waitForTimeout(100);
+}
 check(frame !== undefined, "the report is shown in the page");
 if (frame) {
   await frame.waitForFunction(() => document.body && document.body.dataset.ready !== undefined, null, { timeout: 30000 });
