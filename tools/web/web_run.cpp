@@ -181,6 +181,10 @@ EMSCRIPTEN_KEEPALIVE int railcabCheck(const char* tomlText, const char* path) {
         warnings += d.severity == check::Severity::Warning ? 1 : 0;
     }
     g_findings += "]";
+    if (f.unshownFaults > 0) {
+        printed << path << ": " << f.unshown << '\n';
+        errors += f.unshownFaults;
+    }
     printed << check::countText(errors, warnings) << '\n';
     g_checkPrinted = printed.str();
     return errors > 0 ? 1 : 0;
