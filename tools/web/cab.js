@@ -102,8 +102,9 @@ const RailcabCab = (() => {
       h("div", { class: "cab-readouts" },
         readout("ATC", "atc", "km/h"),
         readout("System", "system", ""),
-        readout("Next stop", "nextStop", ""),
-        readout("Position", "position", "m")));
+        readout("Position", "position", "m"),
+        readout("Time", "runTime", "s"),
+        readout("Next stop", "nextStop", "")));
 
     // The lamps.
     el.lamps = new Map();
@@ -180,7 +181,7 @@ const RailcabCab = (() => {
 
   function readout(label, id, unit) {
     el[id] = h("span", { class: "cab-value" });
-    return h("div", { class: "cab-readout" }, h("span", { class: "cab-label" }, label), el[id], h("span", { class: "cab-unit" }, unit));
+    return h("div", { class: "cab-readout" + (id === "nextStop" ? " cab-wide" : "") }, h("span", { class: "cab-label" }, label), el[id], h("span", { class: "cab-unit" }, unit));
   }
 
   function hostButton(what, label, title) {
@@ -201,7 +202,7 @@ const RailcabCab = (() => {
       for (const [k, v] of Object.entries(attrs)) e.setAttribute(k, v);
       return e;
     };
-    const svg = s("svg", { viewBox: "-110 -110 220 200", class: "cab-dial" });
+    const svg = s("svg", { viewBox: "-104 -104 208 208", class: "cab-dial" });
     svg.append(s("circle", { r: 100, class: "cab-dial-face" }));
     for (let v = 0; v <= DIAL_MAX; v += 10) {
       const a = angle(v);
@@ -429,12 +430,14 @@ const RailcabCab = (() => {
       n.style.display = v >= 0 ? "" : "none";
       if (v >= 0) rotate(n, v);
     });
-    setText(el.atc, "atcText", atc > 0 ? String(atc) : atc === 0 ? "0" : "—");
+    // The display is dark (0) while ATC is not in charge, and shows no speed (-1) where none is given.
+    setText(el.atc, "atcText", panel[21] !== 4 ? "—" : atc >= 0 ? String(atc) : "none");
     setText(el.system, "system", SYSTEM_NAMES[panel[21]] || "—");
     setText(el.position, "position", state[F.position].toFixed(1));
     const next = drive.stops.find((s) => s.at + s.tolerance >= state[F.position] - 0.005);
     setText(el.nextStop, "next", next ? next.name + " in " + (next.at - state[F.position]).toFixed(2) + " m" : "—");
     const t = state[F.runSeconds];
+    setText(el.runTime, "runTime", t.toFixed(1));
     setText(el.clock, "clock", "t " + t.toFixed(2) + " s · frame " + state[F.frames] + (drive.paused ? " · paused" : drive.rate !== 1 ? " · " + el.rate.selectedOptions[0].text : ""));
 
     // Lamps: only those whose slot changed.
@@ -450,7 +453,8 @@ const RailcabCab = (() => {
     drive.lastPanel.set(panel);
 
     renderHandles(state);
-    renderSounds(sound, starts, t);
+    // Before the first frame the host's sound array is all 0, which no sound is asked to be.
+    if (state[F.frames] > 0) renderSounds(sound, starts, t);
     renderEvents(state);
     renderGrid(el.panelGrid, panel);
     renderGrid(el.soundGrid, sound);
@@ -480,13 +484,14 @@ const RailcabCab = (() => {
     }
     const at = (power, brake) => (brake > 0 ? "B" + brake : power > 0 ? "P" + power : "N");
     const driver = at(state[F.driverPower], state[F.driverBrake]);
-    const returned = at(state[F.power], state[F.brake]);
+    const returned = state[F.frames] > 0 ? at(state[F.power], state[F.brake]) : "";
     // A driver may hold power and brake at once: both show on the handle column.
     set(el.notches, "notches", driver + "/" + returned + "/" + state[F.driverPower], () => {
       for (const [id, r] of el.notchRows) {
         r.classList.toggle("cab-at-driver", id === driver || (state[F.driverPower] > 0 && id === "P" + state[F.driverPower]));
         r.classList.toggle("cab-at-returned", id === returned);
         r.classList.toggle("cab-power-notch", id.startsWith("P"));
+        r.classList.toggle("cab-neutral-notch", id === "N");
       }
     });
     const revName = (v) => (v > 0 ? "F" : v < 0 ? "R" : "N");
