@@ -275,16 +275,21 @@ EMSCRIPTEN_KEEPALIVE const char* railcabSlotNames() {
     return g_text.c_str();
 }
 
-/// For the frame benchmark: runs the scenario as `railcab sim` does, gathering no output, and
-/// returns the frames run, -1 if it cannot be read.
-EMSCRIPTEN_KEEPALIVE double railcabSimulateFrames(const char* tomlText, int frameMs) {
+/// For the frame benchmark: reads the scenario once, then runs it `runs` times as `railcab sim`
+/// does, each with a freshly loaded plug-in and no output gathered; returns the frames run in
+/// all, -1 if the scenario cannot be read.
+EMSCRIPTEN_KEEPALIVE double railcabSimulateFrames(const char* tomlText, int frameMs, int runs) {
     std::string error;
     const auto scenario = sim::parseScenario(tomlText, "bench.toml", error);
     if (!scenario) return -1;
-    BenchPlugin::reset();
     sim::SimOptions options;
     options.frameMs = frameMs;
-    return static_cast<double>(sim::simulate(*scenario, BenchPlugin::exports, options).frameCount);
+    double frames = 0;
+    for (int i = 0; i < runs; ++i) {
+        BenchPlugin::reset();
+        frames += static_cast<double>(sim::simulate(*scenario, BenchPlugin::exports, options).frameCount);
+    }
+    return frames;
 }
 
 }  // extern "C"
