@@ -19,16 +19,17 @@ const RailcabCab = (() => {
 
   // The plug-in's keys by their codes, each on a keyboard key and a button. A key goes down when
   // the keyboard key or the button is pressed and up when it is let go, as a host reports it.
+  // The button's tooltip is the plug-in's own word on the key.
   const PLUGIN_KEYS = [
-    { code: 2, key: "m", label: "Master switch", title: "key 2: master switch in / out (out only with the cab off)" },
-    { code: 6, key: "e", label: "Mode ▲", title: "key 6: mode selector up: Master in → Cab on → ATC → ATO" },
-    { code: 5, key: "d", label: "Mode ▼", title: "key 5: mode selector down: ATO → ATC → Cab on → Master in; switches TASC off" },
-    { code: 0, key: "t", label: "Controller key", title: "key 0: makes the traction/brake controller active (ATO off, brake beyond B2) or stows it" },
-    { code: 10, key: "1", label: "ATO start 1", title: "key 10: first ATO start button (hold it)" },
-    { code: 13, key: "2", label: "ATO start 2", title: "key 13: second ATO start button (hold it with the first)" },
-    { code: 9, key: "u", label: "PA", title: "key 9: public address keyed / released" },
-    { code: 11, key: "v", label: "Air cond.", title: "key 11: air-conditioning switch" },
-    { code: 12, key: "l", label: "Cab light", title: "key 12: cab light switch" },
+    { code: 2, key: "m", label: "Master switch" },
+    { code: 6, key: "e", label: "Mode ▲" },
+    { code: 5, key: "d", label: "Mode ▼" },
+    { code: 0, key: "t", label: "Controller key" },
+    { code: 10, key: "1", label: "ATO start 1" },
+    { code: 13, key: "2", label: "ATO start 2" },
+    { code: 9, key: "u", label: "PA" },
+    { code: 11, key: "v", label: "Air cond." },
+    { code: 12, key: "l", label: "Cab light" },
   ];
   // The host's own controls: the handles, the horn, the doors, the ATO start helper, the clock.
   const HOST_KEYS = {
@@ -58,7 +59,9 @@ const RailcabCab = (() => {
   let wasm = null;
   let root = null;
   let el = {};
-  let slotNames = null;
+  let slotNames = null;  // 256 panel slots, then 256 sound slots
+  let slotWords = null;  // [what it is, what the train writes there] for each, where named
+  let keyWords = null;   // by key code: [role, what it does]
   let drive = null;  // the drive going on: its name, state, what the desk last showed
 
   const call = (name, ret, types, args) => wasm.ccall(name, ret, types || [], args || []);
@@ -85,7 +88,7 @@ const RailcabCab = (() => {
     const bar = h("div", { class: "cab-bar" },
       el.title = h("span", { class: "cab-title" }),
       el.clock = h("span", { class: "cab-clock" }),
-      el.pause = h("button", { title: "pause / go on (P)", onclick: () => setPaused(!drive.paused) }, "Pause"),
+      el.pause = h("button", { title: "pause / resume (P)", onclick: () => setPaused(!drive.paused) }, "Pause"),
       h("button", { title: "one frame, paused (N)", onclick: () => stepOne() }, "Step"),
       el.rate = h("select", { title: "time: slow motion or faster", onchange: () => { drive.rate = Number(el.rate.value); } }),
       h("button", { title: "every frame so far as trace.csv", onclick: () => download("trace") }, "Trace CSV"),
@@ -112,25 +115,25 @@ const RailcabCab = (() => {
     for (const [group, lamps] of LAMP_GROUPS) {
       const row = h("div", { class: "cab-lamp-group" }, h("span", { class: "cab-group-name" }, group));
       for (const [slot, label, colour] of lamps) {
-        const lamp = h("span", { class: "cab-lamp", "data-colour": colour, title: slotNames[slot] + " (panel " + slot + ")" }, label);
+        const lamp = h("span", { class: "cab-lamp", "data-colour": colour, title: slotTitle(slot) }, label);
         el.lamps.set(slot, lamp);
         row.append(lamp);
       }
       lampBox.append(row);
     }
-    el.ato = h("span", { class: "cab-lamp cab-ato", title: "PANEL_LAMP_ATO (panel 15): white accelerating, blue cruising, orange engaged not powering, red emergency" }, "ATO");
-    el.atoDisplay = h("span", { class: "cab-lamp cab-ato", title: "PANEL_DISPLAY_ATO (panel 23): white off, red engaged under ATC, orange engaged otherwise" }, "ATO mode");
-    el.tascDisplay = h("span", { class: "cab-lamp", title: "PANEL_DISPLAY_TASC (panel 22): lit while TASC is switched on" }, "TASC on");
+    el.ato = h("span", { class: "cab-lamp cab-ato", title: slotTitle(15) }, "ATO");
+    el.atoDisplay = h("span", { class: "cab-lamp cab-ato", title: slotTitle(23) }, "ATO mode");
+    el.tascDisplay = h("span", { class: "cab-lamp", title: slotTitle(22) }, "TASC on");
     lampBox.append(h("div", { class: "cab-lamp-group" }, h("span", { class: "cab-group-name" }, "ATO"), el.ato, el.atoDisplay, el.tascDisplay));
     const countdown = h("div", { class: "cab-lamp-group cab-countdown", title: "departure countdown (panel 103-160)" }, h("span", { class: "cab-group-name" }, "Depart"));
     for (const [slot, label] of COUNTDOWN) {
-      const lamp = h("span", { class: "cab-lamp cab-count", "data-colour": slot === 160 ? "red" : "orange", title: slotNames[slot] + " (panel " + slot + ")" }, label);
+      const lamp = h("span", { class: "cab-lamp cab-count", "data-colour": slot === 160 ? "red" : "orange", title: slotTitle(slot) }, label);
       el.lamps.set(slot, lamp);
       countdown.append(lamp);
     }
     lampBox.append(countdown);
-    el.blind = h("div", { class: "cab-blind", title: "PANEL_DESTINATIONBLIND (panel 43)" });
-    el.cctv = h("div", { class: "cab-cctv", title: "PANEL_CCTV_SCREEN (36, tube) and PANEL_CCTV_SCREEN2 (37, surface)" });
+    el.blind = h("div", { class: "cab-blind", title: slotTitle(43) + " (shown as the line's last stop)" });
+    el.cctv = h("div", { class: "cab-cctv", title: slotTitle(36) + "\n" + slotTitle(37) });
     lampBox.append(h("div", { class: "cab-lamp-group" }, h("span", { class: "cab-group-name" }, "Blind"), el.blind, el.cctv));
 
     // The handles: where the driver put them and what the plug-in returned.
@@ -150,7 +153,8 @@ const RailcabCab = (() => {
     const keys = h("div", { class: "cab-keys" });
     el.keyButtons = new Map();
     for (const k of PLUGIN_KEYS) {
-      const b = h("button", { class: "cab-key", title: k.title + " [" + keyLabel(k.key) + "]" }, k.label, h("kbd", {}, keyLabel(k.key)));
+      const [role, does] = keyWords.get(k.code) || ["key " + k.code, ""];
+      const b = h("button", { class: "cab-key", title: "key " + k.code + ", " + role + " [" + keyLabel(k.key) + "]: " + does }, k.label, h("kbd", {}, keyLabel(k.key)));
       b.addEventListener("pointerdown", (e) => { e.preventDefault(); pluginKey(k, true); });
       for (const ev of ["pointerup", "pointerleave", "pointercancel"]) b.addEventListener(ev, () => pluginKey(k, false));
       el.keyButtons.set(k.code, b);
@@ -160,7 +164,7 @@ const RailcabCab = (() => {
       hostButton("horn", "Horn"), hostButton("doorsOpen", "Doors open"), hostButton("doorsClose", "Doors close"));
 
     // What the plug-in asks the sound to do, and what happened on the line.
-    el.sounds = h("ul", { class: "cab-sounds" });
+    el.sounds = h("ul", { class: "cab-sounds" }, h("li", { class: "cab-muted" }, "silence"));
     el.events = h("ol", { class: "cab-events" });
     el.panelGrid = slotGrid("panel");
     el.soundGrid = slotGrid("sound");
@@ -177,6 +181,12 @@ const RailcabCab = (() => {
         h("div", {}, h("h3", {}, "On the line"), el.events)),
       h("details", { class: "cab-slots" }, h("summary", {}, "All 256 panel and sound slots"),
         h("h3", {}, "Panel"), el.panelGrid.table, h("h3", {}, "Sound"), el.soundGrid.table));
+  }
+
+  function slotTitle(i) {
+    const words = slotWords[i];
+    const where = (i < 256 ? "panel " : "sound ") + (i % 256);
+    return slotNames[i] + " (" + where + ")" + (words ? ": " + words[0] + ". " + words[1] : ", not used by the train");
   }
 
   function readout(label, id, unit) {
@@ -236,8 +246,7 @@ const RailcabCab = (() => {
       const tr = h("tr", {}, h("th", {}, String(r * 16)));
       for (let c = 0; c < 16; c++) {
         const i = r * 16 + c;
-        const name = slotNames[(kind === "sound" ? 256 : 0) + i];
-        const td = h("td", { title: i + " " + name + (/_\d+$/.test(name) && !/COUNTDOWN/.test(name) ? " (unnamed)" : "") });
+        const td = h("td", { title: slotTitle((kind === "sound" ? 256 : 0) + i) });
         cells.push(td);
         tr.append(td);
       }
@@ -252,7 +261,6 @@ const RailcabCab = (() => {
     const status = call("railcabDriveStart", "number", ["string", "string", "number"], [toml, path, frameMs]);
     const messages = text("railcabDriveMessages");
     if (status !== 0) return { ok: false, messages };
-    if (!slotNames) slotNames = text("railcabSlotNames").split("\n");
     const stops = text("railcabDriveStops").split("\n").filter((l) => l).map((l) => {
       const [name, at, tolerance] = l.split("\t");
       return { name, at: Number(at), tolerance: Number(tolerance) };
@@ -284,7 +292,7 @@ const RailcabCab = (() => {
     drive.paused = p;
     drive.lastWall = null;
     drive.carry = 0;
-    el.pause.textContent = p ? "Go on" : "Pause";
+    el.pause.textContent = p ? "Resume" : "Pause";
     el.pause.classList.toggle("cab-paused", p);
   }
 
@@ -532,7 +540,8 @@ const RailcabCab = (() => {
     }
     if (!changed) return;
     const items = [...drive.sounds].sort((a, b) => b[1].at - a[1].at).map(([i, s]) =>
-      h("li", { class: "cab-sound-" + s.kind }, s.kind === "loop" ? "♪ " : "▶ ", slotNames[256 + i],
+      h("li", { class: "cab-sound-" + s.kind, title: slotTitle(256 + i) }, s.kind === "loop" ? "♪ " : "▶ ",
+        slotWords[256 + i] ? slotWords[256 + i][0] : slotNames[256 + i], h("span", { class: "cab-muted" }, " " + slotNames[256 + i]),
         h("span", { class: "cab-muted" }, s.kind === "loop" ? " sounding since " + s.at.toFixed(1) + " s" : " started at " + s.at.toFixed(2) + " s")));
     el.sounds.replaceChildren(...(items.length ? items : [h("li", { class: "cab-muted" }, "silence")]));
   }
@@ -575,7 +584,13 @@ const RailcabCab = (() => {
     wasm = module;
     root = section;
     root.classList.add("cab");
-    slotNames = text("railcabSlotNames").split("\n");
+    const slots = text("railcabSlotNames").split("\n").map((l) => l.split("\t"));
+    slotNames = slots.map((f) => f[0]);
+    slotWords = slots.map((f) => (f.length > 1 ? [f[1], f[2]] : null));
+    keyWords = new Map(text("railcabKeyMeanings").split("\n").filter((l) => l).map((l) => {
+      const [code, role, does] = l.split("\t");
+      return [Number(code), [role, does]];
+    }));
     document.addEventListener("keydown", (e) => onKey(e, true));
     document.addEventListener("keyup", (e) => onKey(e, false));
     window.addEventListener("blur", releaseHeld);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "railcab/meanings.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
@@ -264,14 +265,30 @@ EMSCRIPTEN_KEEPALIVE const char* railcabDriveTrace() {
 
 EMSCRIPTEN_KEEPALIVE const char* railcabDriveMessages() { return g_messages.c_str(); }
 
-/// The names of the 256 panel slots, then of the 256 sound slots, one a line (PANEL_LAMP_ATC,
-/// SOUND_CLICK3, PANEL_57 for a slot the plug-in gives no name).
+/// The 256 panel slots, then the 256 sound slots, one a line: the name (PANEL_LAMP_ATC,
+/// SOUND_CLICK3, PANEL_57 for a slot the plug-in gives no name), what the lamp, display or sound
+/// is, and what the train writes there (both empty for an unnamed slot), tab-separated.
 EMSCRIPTEN_KEEPALIVE const char* railcabSlotNames() {
     g_text.clear();
-    for (int i = 0; i < kSlotCount; ++i)
-        g_text += sim::panelSlotName(i) + "\n";
-    for (int i = 0; i < kSlotCount; ++i)
-        g_text += sim::soundSlotName(i) + "\n";
+    const auto lines = [](const auto& meanings, std::string (*name)(int)) {
+        for (int i = 0; i < kSlotCount; ++i) {
+            g_text += name(i);
+            for (const commands::SlotMeaning& m : meanings) {
+                if (m.index == i) g_text += std::string("\t") + m.meaning + "\t" + m.values;
+            }
+            g_text += '\n';
+        }
+    };
+    lines(commands::kPanelMeanings, sim::panelSlotName);
+    lines(commands::kSoundMeanings, sim::soundSlotName);
+    return g_text.c_str();
+}
+
+/// The keys the plug-in knows, one a line: code, role, what it does, tab-separated.
+EMSCRIPTEN_KEEPALIVE const char* railcabKeyMeanings() {
+    g_text.clear();
+    for (const commands::KeyMeaning& k : commands::kKeyMeanings)
+        g_text += std::to_string(k.code) + "\t" + k.role + "\t" + k.does + "\n";
     return g_text.c_str();
 }
 
