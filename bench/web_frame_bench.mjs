@@ -3,7 +3,8 @@
 // (trace, summary, report). The page's figures come from the module run inside the page; the
 // native ones from sim_bench (BM_AtoLine_SimulationOnly and BM_AtoLine_WithOutputs on one line,
 // the same route) of a Release tree. It measures and prints; it does not judge (the goal is the
-// page within 2x of native), and it says how big the page is (the goal is under 2 MB).
+// page within 2x of native), and it says how big the page is (the goal is under 2 MB) and what a
+// display frame of the cab desk costs while the ATO drives the train at real time and at 4x.
 // usage: node web_frame_bench.mjs RAILCAB_HTML SIM_BENCH SOURCE_DIR [RUNS]
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -57,6 +58,28 @@ const inPage = await tab.evaluate(async (runs) => {
   };
 }, runs);
 const userAgent = await tab.evaluate(() => navigator.userAgent);
+
+// The cab desk: the cab brought up and the ATO started, then 4 s of driving at each rate.
+const cab = await browser.newPage({ viewport: { width: 1280, height: 1200 } });
+await cab.goto(pathToFileURL(path.resolve(page)).href + "#drive=ato_two_stations&paused");
+await cab.waitForSelector(".cab-desk", { timeout: 30000 });
+for (const k of ["ArrowUp", "m", "e", "e", "e", "s"]) {
+  await cab.keyboard.press(k);
+  await cab.keyboard.press("n");
+}
+const display = [];
+for (const rate of ["1", "4"]) {
+  await cab.selectOption(".cab-bar select", rate);
+  await cab.keyboard.press("p");  // go
+  const before = await cab.evaluate(() => RailcabCab.ticks());
+  const t0 = Date.now();
+  await cab.waitForTimeout(4000);
+  const after = await cab.evaluate(() => RailcabCab.ticks());
+  const wall = Date.now() - t0;
+  await cab.keyboard.press("p");  // pause
+  const n = after.count - before.count;
+  display.push({ rate, perSecond: (n * 1000) / wall, mean: (after.total - before.total) / n, longest: after.longest });
+}
 await browser.close();
 
 // Native: sim_bench's per_frame counters (seconds).
@@ -77,4 +100,9 @@ console.log("browser: " + userAgent);
 console.log("per frame            in the page      native    page/native (goal: within 2x)");
 for (const [what, label] of [["simulationOnly", "simulation alone "], ["withOutputs", "with the outputs "]]) {
   console.log(label + "   " + us(inPage[what]) + " " + us(native[what]) + "    " + (inPage[what] / native[what]).toFixed(2) + "x");
+}
+console.log("cab desk, ATO driving (headless: the display rate is Chromium's own)");
+for (const d of display) {
+  console.log("  " + (d.rate === "1" ? "real time" : d.rate + "x speed ") + ": " + d.perSecond.toFixed(0) + " display frames/s, " +
+              d.mean.toFixed(3) + " ms each on average, the longest " + d.longest.toFixed(2) + " ms (a 60 Hz frame is 16.7 ms)");
 }

@@ -90,7 +90,7 @@ const RailcabCab = (() => {
       el.clock = h("span", { class: "cab-clock" }),
       el.pause = h("button", { title: "pause / resume (P)", onclick: () => setPaused(!drive.paused) }, "Pause"),
       h("button", { title: "one frame, paused (N)", onclick: () => stepOne() }, "Step"),
-      el.rate = h("select", { title: "time: slow motion or faster", onchange: () => { drive.rate = Number(el.rate.value); } }),
+      el.rate = h("select", { title: "time: slow motion or faster", onchange: () => { drive.rate = Number(el.rate.value); el.rate.blur(); } }),
       h("button", { title: "every frame so far as trace.csv", onclick: () => download("trace") }, "Trace CSV"),
       h("button", { title: "every host call so far, for railcab replay", onclick: () => download("seq") }, ".seq"),
       h("button", { title: "leave the cab", onclick: () => stop() }, "Leave"));
@@ -270,7 +270,7 @@ const RailcabCab = (() => {
       path, name: path.replace(/^.*\//, "").replace(/\.toml$/, ""), title, stops, frameMs,
       paused: !!(options && options.paused), rate: 1, carry: 0, lastWall: null,
       log: options && options.log ? [] : null, held: new Set(), sounds: new Map(), events: [],
-      shown: {}, seenStarts: new Int32Array(256).fill(-1), lastPanel: new Int32Array(256).fill(0x7fffffff), notchCount: -1,
+      ticks: { count: 0, total: 0, longest: 0 }, shown: {}, seenStarts: new Int32Array(256).fill(-1), lastPanel: new Int32Array(256).fill(0x7fffffff), notchCount: -1,
     };
     build();
     el.title.textContent = title;
@@ -307,6 +307,7 @@ const RailcabCab = (() => {
   // not make up for more than a quarter second.
   function tick(now) {
     if (!drive) return;
+    const began = performance.now();
     if (!drive.paused) {
       if (drive.lastWall !== null) {
         drive.carry += Math.min(now - drive.lastWall, 250) * drive.rate;
@@ -319,6 +320,12 @@ const RailcabCab = (() => {
       drive.lastWall = now;
     }
     render();
+    // What a display frame costs the page, for the benchmark.
+    const took = performance.now() - began;
+    const ticks = drive.ticks;
+    ticks.count++;
+    ticks.total += took;
+    ticks.longest = Math.max(ticks.longest, took);
     requestAnimationFrame(tick);
   }
 
@@ -614,5 +621,7 @@ const RailcabCab = (() => {
     trace: () => text("railcabDriveTrace"),
     state: () => { const { state } = views(); return Object.fromEntries(Object.entries(F).map(([k, i]) => [k, state[i]])); },
     slotNames: () => slotNames,
+    // For the benchmark: display frames drawn, and the time they took (ms) in all and at most.
+    ticks: () => (drive ? { ...drive.ticks } : null),
   };
 })();
