@@ -85,8 +85,8 @@ void runAnnouncementStage(PluginState& s, Frame& f) {
     // The blink phase is worked out only while a lamp may blink.
     const bool blink = (s.PAState == PA_AUTO || s.RadioState == RADIO_BROADCAST) && blinkLit(f.time);
     // An automatic announcement blinks the PA lamp; the driver's PA lights it steadily.
-    panel[PANEL_LAMP_PA] = ((s.PAState == PA_AUTO && blink) || (s.PAState == PA_ON && cabOn)) ? 1 : 0;
-    panel[PANEL_LAMP_RADIO] = (s.RadioState == RADIO_BROADCAST && cabOn && blink) ? 1 : 0;
+    lightIf(panel, PANEL_LAMP_PA, ((s.PAState == PA_AUTO && blink) || (s.PAState == PA_ON && cabOn)));
+    lightIf(panel, PANEL_LAMP_RADIO, (s.RadioState == RADIO_BROADCAST && cabOn && blink));
     runAutomaticTimer(s, f.dt);
     if (s.PAState == PA_ON) {
         // The driver speaking silences the recorded announcements.

@@ -6,7 +6,7 @@
 namespace railcab {
 
 void runCabActivationStage(PluginState& s, Frame& f) {
-    f.panel[PANEL_MASTER] = s.CABState == CAB_OFF ? 1 : 0;
+    lightIf(f.panel, PANEL_MASTER, s.CABState == CAB_OFF);
     if (s.CABState == CAB_OFF) {
         f.handles.power = 0;
         f.handles.brake = kHoldingNotch;
@@ -43,17 +43,17 @@ void runAirConditioning(PluginState& s, Frame& f) {
 }  // namespace
 
 void runCabServicesStage(PluginState& s, Frame& f) {
-    f.panel[PANEL_CCTV_SCREEN] = s.CCTVState == CCTV_ON_Tube ? 1 : 0;
-    f.panel[PANEL_CCTV_SCREEN2] = s.CCTVState == CCTV_ON_Surface ? 1 : 0;
+    lightIf(f.panel, PANEL_CCTV_SCREEN, s.CCTVState == CCTV_ON_Tube);
+    lightIf(f.panel, PANEL_CCTV_SCREEN2, s.CCTVState == CCTV_ON_Surface);
     runAirConditioning(s, f);
     // The lamp shows what the light relay held at the start of the frame: one frame late.
-    f.panel[PANEL_CABLIGHT] = s.CABLIGHTState == CABLIGHT_ON ? 1 : 0;
+    lightIf(f.panel, PANEL_CABLIGHT, s.CABLIGHTState == CABLIGHT_ON);
     if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHON || s.CABLIGHT_AutoState == CABLIGHT_AUTO_ON) {
         s.CABLIGHTState = CABLIGHT_ON;
     } else if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHOFF && s.CABLIGHT_AutoState == CABLIGHT_AUTO_OFF) {
         s.CABLIGHTState = CABLIGHT_OFF;
     }
-    f.panel[PANEL_DIRECTION] = s.DirectionSetting == Direction_F ? 1 : 0;
+    lightIf(f.panel, PANEL_DIRECTION, s.DirectionSetting == Direction_F);
     // In a gap of the power rail a slow train loses traction; a fast one coasts over the gap
     // with traction until it slows. Once lost, traction comes back only with a live rail.
     if (s.POWERRRAILState == POWERRAIL_OFF && s.TRACTIONState == TRACTION_ON && f.speed < 30.0f) {

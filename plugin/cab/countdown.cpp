@@ -7,8 +7,6 @@ namespace railcab {
 
 namespace {
 
-inline int32_t lit(bool on) { return on ? 1 : 0; }
-
 /// Lit within (above, upTo], both in ms.
 inline bool inWindow(int32_t countdown, int32_t above, int32_t upTo) {
     return countdown > above && countdown <= upTo;
@@ -19,8 +17,8 @@ inline bool inWindow(int32_t countdown, int32_t above, int32_t upTo) {
 void runCountdownStage(PluginState& s, Frame& f) {
     const bool underAtc = s.trainSystem == SYSTEM_ATC;
     // The train-held lamp follows the hold of the previous frame.
-    f.panel[PANEL_TRAINHELD] =
-        lit(underAtc && s.CountdownLightState != CountdownLight_Off && s.TrainHoldLit == TrainHeld_ON);
+    lightIf(f.panel, PANEL_TRAINHELD,
+            underAtc && s.CountdownLightState != CountdownLight_Off && s.TrainHoldLit == TrainHeld_ON);
     // While ATC allows less than 15 km/h ahead the train may not leave: the count stays full.
     if (s.atcAdvanceSpeed < 15.0f && s.CountdownLightState != CountdownLight_Disabled) {
         s.Countdown = 15000;
@@ -44,16 +42,16 @@ void runCountdownStage(PluginState& s, Frame& f) {
         const bool held = s.TrainHoldLit == TrainHeld_ON;
         // Only the last two lamps flash: the blink phase is worked out only while one is due.
         const bool blink = c > 0 && c <= 4999 && blinkLit(f.time);
-        panel[PANEL_COUNTDOWN_60] = lit(held);
-        panel[PANEL_COUNTDOWN_20] = lit(!held && c > 19999);
-        panel[PANEL_COUNTDOWN_17] = lit(!held && inWindow(c, 14000, 19999));
-        panel[PANEL_COUNTDOWN_14] = lit(inWindow(c, 11000, 13999));
-        panel[PANEL_COUNTDOWN_11] = lit(inWindow(c, 8000, 10999));
-        panel[PANEL_COUNTDOWN_08] = lit(inWindow(c, 5000, 7999));
-        panel[PANEL_COUNTDOWN_05] = lit(blink && inWindow(c, 3000, 4999));
-        panel[PANEL_COUNTDOWN_03] = lit(blink && inWindow(c, 0, 2999));
+        lightIf(panel, PANEL_COUNTDOWN_60, held);
+        lightIf(panel, PANEL_COUNTDOWN_20, !held && c > 19999);
+        lightIf(panel, PANEL_COUNTDOWN_17, !held && inWindow(c, 14000, 19999));
+        lightIf(panel, PANEL_COUNTDOWN_14, inWindow(c, 11000, 13999));
+        lightIf(panel, PANEL_COUNTDOWN_11, inWindow(c, 8000, 10999));
+        lightIf(panel, PANEL_COUNTDOWN_08, inWindow(c, 5000, 7999));
+        lightIf(panel, PANEL_COUNTDOWN_05, blink && inWindow(c, 3000, 4999));
+        lightIf(panel, PANEL_COUNTDOWN_03, blink && inWindow(c, 0, 2999));
     }
-    f.panel[PANEL_DMI_DOORS] = lit(s.CountdownLightState == CountdownLight_Flash);
+    lightIf(f.panel, PANEL_DMI_DOORS, s.CountdownLightState == CountdownLight_Flash);
 }
 
 }  // namespace railcab

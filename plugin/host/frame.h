@@ -22,6 +22,13 @@ struct Frame {
 /// Whether a flashing lamp is lit at simulation time `time`: 600 ms on, 600 ms off.
 inline bool blinkLit(int32_t time) { return time % 1200 < 600; }
 
+/// Lights a lamp whose slot only one line of the frame writes. The array pass has already
+/// cleared the panel, so a dark lamp needs no store: a cab that stays as it is costs a predicted
+/// branch per lamp instead of a compare, a set and a store.
+inline void lightIf(int32_t* panel, int slot, bool on) {
+    if (on) panel[slot] = 1;
+}
+
 /// One frame. `panel` and `sound` must each point at 256 slots; `sound` holds what the host
 /// kept from the previous frame. Runs the widest of the versions below that this CPU has.
 Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
