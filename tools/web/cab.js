@@ -45,7 +45,7 @@ const RailcabCab = (() => {
              [18, "ATC stop", "red"], [19, "Advance", "orange"]]],
     ["TASC", [[12, "TASC power", "green"], [13, "Pattern", "green"], [14, "TASC brake", "orange"]]],
     ["Train", [[30, "Brake", "orange"], [31, "Powering", "green"], [17, "EB", "red"], [40, "Train held", "red"],
-               [42, "Doors", "orange"], [61, "Cab off", "white"], [65, "Forward", "green"], [60, "Cab light", "white"]]],
+               [42, "Door ind.", "orange"], [61, "Cab off", "white"], [65, "Forward", "green"], [60, "Cab light", "white"]]],
     ["ATS", [[0, "SN power", "green"], [1, "ATS-SN", "green"], [3, "P power", "green"]]],
     ["Comms", [[34, "Radio", "orange"], [35, "PA", "orange"]]],
   ];
@@ -107,6 +107,7 @@ const RailcabCab = (() => {
         readout("System", "system", ""),
         readout("Position", "position", "m"),
         readout("Time", "runTime", "s"),
+        readout("Doors", "doors", ""),
         readout("Next stop", "nextStop", "")));
 
     // The lamps.
@@ -277,7 +278,14 @@ const RailcabCab = (() => {
     root.hidden = false;
     setPaused(drive.paused);
     render();
-    requestAnimationFrame(tick);
+    // One display loop per drive: the loop of a drive given up ends with it.
+    const mine = drive;
+    const loop = (now) => {
+      if (drive !== mine) return;
+      tick(now);
+      requestAnimationFrame(loop);
+    };
+    requestAnimationFrame(loop);
     return { ok: true, messages };
   }
 
@@ -306,7 +314,6 @@ const RailcabCab = (() => {
   // Frames as the wall clock (times the rate) asks for them; a tab that was away for long does
   // not make up for more than a quarter second.
   function tick(now) {
-    if (!drive) return;
     const began = performance.now();
     if (!drive.paused) {
       if (drive.lastWall !== null) {
@@ -326,7 +333,6 @@ const RailcabCab = (() => {
     ticks.count++;
     ticks.total += took;
     ticks.longest = Math.max(ticks.longest, took);
-    requestAnimationFrame(tick);
   }
 
   function step(n) {
@@ -453,6 +459,7 @@ const RailcabCab = (() => {
     setText(el.nextStop, "next", next ? next.name + " in " + (next.at - state[F.position]).toFixed(2) + " m" : "—");
     const t = state[F.runSeconds];
     setText(el.runTime, "runTime", t.toFixed(1));
+    setText(el.doors, "doors", state[F.doors] ? "open" : "closed");
     setText(el.clock, "clock", "t " + t.toFixed(2) + " s · frame " + state[F.frames] + (drive.paused ? " · paused" : drive.rate !== 1 ? " · " + el.rate.selectedOptions[0].text : ""));
 
     // Lamps: only those whose slot changed.

@@ -4,7 +4,8 @@
 // brake, emergency brake, horn and the cab's switches), paused and stepped frame by frame with N
 // so that nothing hangs on the wall clock. Every frame the page showed (handles, panel and sound
 // arrays) must be what the native `railcab replay` prints for the page's .seq download, and the
-// trace download must hold every frame.
+// trace download must hold every frame. The page's Drive button opens the cab on the example and
+// frame time picked.
 // usage: node cab_drive_test.mjs RAILCAB_HTML RAILCAB SOURCE_DIR OUTDIR
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
@@ -110,10 +111,25 @@ check(log.length > 700, "the page kept every frame: " + log.length);
 check(lines.length === log.length, "replay plays as many frames as the page ran: " + lines.length + " vs " + log.length);
 const first = log.findIndex((l, i) => l !== lines[i]);
 check(first === -1, "every frame is the same in the page and in railcab replay" +
-      (first === -1 ? "" : "; first difference at frame " + (first + 1) + ":\n  page:   " + log[first] + "\n  replay: " + lines[first]));
+      (first === -1 ? "" : "; first difference at frame " + (first + 1) + " (both in " + outDir + "):\n  page:   " +
+       log[first].slice(0, 200) + "\n  replay: " + (lines[first] || "(none)").slice(0, 200)));
 const trace = fs.readFileSync(traceFile, "utf8").split("\n").filter((l) => l);
 check(trace.length === log.length + 1 && trace[0].startsWith("time_s,clock_ms,position_m,speed_kmh,brake,power"),
       "the trace download has a header and every frame: " + trace.length + " lines");
+
+// Leave, then the page's Drive button on another example at another frame time.
+await tab.click("text=Leave");
+check(await tab.isHidden("#cab"), "Leave closes the cab");
+await tab.selectOption("#example", "manual_overspeed");
+await tab.fill("#frame", "50");
+await tab.click("#drive");
+await tab.waitForSelector(".cab-desk");
+const title = await tab.textContent(".cab-title");
+check(/overspeed/i.test(title), "Drive opens the cab on the example picked: " + title);
+await tab.keyboard.press("p");  // pause the wall clock, then one frame
+await tab.keyboard.press("n");
+const manual = await state();
+check(manual.frameMs === 50 && manual.frames >= 1, "the drive runs at the frame time asked for: " + JSON.stringify(manual));
 check(errors.length === 0, "no script errors: " + errors.join("; "));
 await browser.close();
 console.log(failed === 0 ? "cab drive checks passed (" + log.length + " frames)" : failed + " cab drive checks failed");
