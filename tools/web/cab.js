@@ -108,7 +108,8 @@ const RailcabCab = (() => {
         readout("Position", "position", "m"),
         readout("Time", "runTime", "s"),
         readout("Doors", "doors", ""),
-        readout("Next stop", "nextStop", "")));
+        readout("Next stop", "nextStop", ""),
+        readout("Standing, held by", "hold", "")));
 
     // The lamps.
     el.lamps = new Map();
@@ -192,7 +193,7 @@ const RailcabCab = (() => {
 
   function readout(label, id, unit) {
     el[id] = h("span", { class: "cab-value" });
-    return h("div", { class: "cab-readout" + (id === "nextStop" ? " cab-wide" : "") }, h("span", { class: "cab-label" }, label), el[id], h("span", { class: "cab-unit" }, unit));
+    return h("div", { class: "cab-readout" + (id === "nextStop" || id === "hold" ? " cab-wide" : "") + (id === "hold" ? " cab-hold" : "") }, h("span", { class: "cab-label" }, label), el[id], h("span", { class: "cab-unit" }, unit));
   }
 
   function hostButton(what, label, title) {
@@ -460,6 +461,12 @@ const RailcabCab = (() => {
     const t = state[F.runSeconds];
     setText(el.runTime, "runTime", t.toFixed(1));
     setText(el.doors, "doors", state[F.doors] ? "open" : "closed");
+    // Standing: what holds the train, as the run's list of stands names it.
+    const hold = speed === 0 && state[F.frames] > 0 ? text("railcabDriveHold") : "";
+    set(el.hold, "hold", hold, (n, v) => {
+      n.textContent = v;
+      n.parentElement.hidden = v === "";
+    });
     setText(el.clock, "clock", "t " + t.toFixed(2) + " s · frame " + state[F.frames] + (drive.paused ? " · paused" : drive.rate !== 1 ? " · " + el.rate.selectedOptions[0].text : ""));
 
     // Lamps: only those whose slot changed.

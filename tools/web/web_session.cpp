@@ -17,6 +17,7 @@
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
+#include "sim/stands.h"
 #include "web/linked_plugin.h"
 
 namespace {
@@ -58,9 +59,13 @@ enum StateField {
 /// them (beacons, signals, doors, the driver's own calls), one line each.
 class CabView : public sim::RunObserver {
 public:
-    void begin(const sim::RunStart& start) override { startTime = start.startTime; }
+    void begin(const sim::RunStart& start) override {
+        startTime = start.startTime;
+        emergencyNotch = start.emergencyNotch;
+    }
     void frame(const sim::FrameView& f) override {
         record = f.record;
+        internal = f.internal;
         panel = f.panel;
         sound = f.sound;
         for (size_t i = 0; i < kSlotCount; ++i) {
@@ -80,7 +85,11 @@ public:
     }
 
     int32_t startTime = 0;
+    int32_t emergencyNotch = 0;
     sim::FrameRecord record{};
+    /// The in-process copy of the logic, which lives as long as the run; nullptr once it no
+    /// longer follows the plug-in.
+    const PluginState* internal = nullptr;
     sim::SlotArray panel{};
     sim::SlotArray sound{};
     /// ms of run time of the last frame that started each sound once; -1 before any.
@@ -220,6 +229,18 @@ EMSCRIPTEN_KEEPALIVE const char* railcabDriveEvents() {
         g_text.swap(g_drive->view.events);
         g_drive->view.pendingEvents = 0;
     }
+    return g_text.c_str();
+}
+
+/// What holds the train while it stands on the last frame ("the controller is stowed: ..."), as
+/// the run's list of stands words it; "" while it moves.
+EMSCRIPTEN_KEEPALIVE const char* railcabDriveHold() {
+    g_text.clear();
+    if (!g_drive || g_drive->view.frames == 0 || g_drive->view.record.speed != 0.0f) return g_text.c_str();
+    const CabView& v = g_drive->view;
+    const sim::HoldView hold{v.record.handles, v.record.driverPower, v.record.driverBrake, v.record.doorsOpen,
+                             v.panel,          v.internal,           v.emergencyNotch};
+    g_text = sim::holdWords(sim::whatHolds(hold));
     return g_text.c_str();
 }
 
