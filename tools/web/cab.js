@@ -274,6 +274,7 @@ const RailcabCab = (() => {
       log: options && options.log ? [] : null, held: new Set(), sounds: new Map(), events: [],
       ticks: { count: 0, total: 0, longest: 0 }, shown: {}, seenStarts: new Int32Array(256).fill(-1), lastPanel: new Int32Array(256).fill(0x7fffffff), notchCount: -1,
     };
+    drive.frameMs = views().state[F.frameMs];  // as the run took it
     build();
     el.title.textContent = title;
     root.hidden = false;

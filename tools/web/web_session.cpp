@@ -5,9 +5,7 @@
 #include <emscripten/emscripten.h>
 
 #include <array>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -29,7 +27,7 @@ struct BenchTag {};
 using DrivePlugin = web::LinkedPlugin<DriveTag>;
 using BenchPlugin = web::LinkedPlugin<BenchTag>;
 
-/// What the page reads of the last frame, one double each, at these places of driveState().
+/// What the page reads of the last frame, one double each, at these places of railcabDriveState().
 enum StateField {
     kRunSeconds,  ///< s since the first frame
     kClockMs,     ///< host clock
@@ -172,7 +170,7 @@ EMSCRIPTEN_KEEPALIVE void railcabDriveAct(int kind, int value) {
 EMSCRIPTEN_KEEPALIVE int railcabDriveStep(int frames) {
     if (!g_drive) return -1;
     for (int i = 0; i < frames; ++i)
-        g_drive->goesOn = g_drive->run->frame() && g_drive->goesOn;
+        g_drive->goesOn = g_drive->run->frame();
     return g_drive->goesOn ? 1 : 0;
 }
 
