@@ -216,6 +216,7 @@ const RailcabCab = (() => {
     };
     const svg = s("svg", { viewBox: "-104 -104 208 208", class: "cab-dial" });
     svg.append(s("circle", { r: 100, class: "cab-dial-face" }));
+    const labels = [];  // drawn over the needle, so that it never hides a figure
     for (let v = 0; v <= DIAL_MAX; v += 10) {
       const a = angle(v);
       const r0 = v % 20 === 0 ? 82 : 88;
@@ -223,7 +224,7 @@ const RailcabCab = (() => {
       if (v % 20 === 0) {
         const t = s("text", { x: 70 * Math.cos(a), y: 70 * Math.sin(a) + 5, class: "cab-tick-label" });
         t.textContent = v;
-        svg.append(t);
+        labels.push(t);
       }
     }
     el.atcMark = s("path", { d: "M 0 -100 L -7 -86 L 7 -86 Z", class: "cab-atc-mark" });
@@ -232,7 +233,7 @@ const RailcabCab = (() => {
     el.speedText = s("text", { x: 0, y: 42, class: "cab-speed-text" });
     const unit = s("text", { x: 0, y: 60, class: "cab-speed-unit" });
     unit.textContent = "km/h";
-    svg.append(el.atcMark, el.curveMark, el.needle, s("circle", { r: 5, class: "cab-hub" }), el.speedText, unit);
+    svg.append(el.atcMark, el.curveMark, el.needle, s("circle", { r: 5, class: "cab-hub" }), ...labels, el.speedText, unit);
     return svg;
   }
   const rotate = (node, v) => node.setAttribute("transform", "rotate(" + (angle(v) * 180 / Math.PI + 90) + ")");
