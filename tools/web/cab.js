@@ -3,7 +3,9 @@
 // driver's handles and keys, steps it with the wall clock, and shows what the plug-in returned:
 // the handles, the lamps and displays of the panel, the sounds it commands, all 256 slots of
 // each. RailcabCab.mount(section, module) builds the desk into the section;
-// RailcabCab.drive(text, path, frameMs) starts a drive.
+// RailcabCab.drive(text, path, frameMs) starts a drive. On a page that says "railcab:ready" on
+// document (with window.railcab.scenario the scenario shown), the desk mounts itself into
+// <section id="cab"> and the button #drive drives the scenario shown at the frame time in #frame.
 "use strict";
 const RailcabCab = (() => {
   // Fields of railcabDriveState, in its order.
@@ -603,6 +605,38 @@ const RailcabCab = (() => {
     setTimeout(() => URL.revokeObjectURL(a.href), 1000);
   }
 
+  // A drive that cannot start says why in the desk's place.
+  function refuse(messages) {
+    stop();
+    root.hidden = false;
+    root.append(h("div", { class: "cab-bar" }, h("span", { class: "cab-title" }, "This scenario cannot be driven"),
+      h("button", { onclick: () => stop() }, "Close")), h("pre", { class: "cab-refused" }, messages));
+  }
+
+  function driveShown() {
+    const s = window.railcab && window.railcab.scenario;
+    const frameField = document.getElementById("frame");
+    const frameMs = frameField ? Number(frameField.value) : 20;
+    if (!s) return refuse("Pick an example or open a scenario file first.");
+    if (!Number.isInteger(frameMs) || frameMs < 1 || frameMs > 1000) {
+      return refuse("The frame time must be a whole number of milliseconds from 1 to 1000; got \"" + frameField.value + "\".");
+    }
+    const started = drive_(s.text, s.path, frameMs);
+    if (!started.ok) return refuse(started.messages);
+    root.scrollIntoView({ behavior: "smooth", block: "start" });
+  }
+
+  document.addEventListener("railcab:ready", (e) => {
+    const section = document.getElementById("cab");
+    if (!section || wasm) return;
+    mount(section, e.detail);
+    const button = document.getElementById("drive");
+    if (button) {
+      button.disabled = false;
+      button.addEventListener("click", driveShown);
+    }
+  });
+
   function mount(section, module) {
     wasm = module;
     root = section;
@@ -629,6 +663,7 @@ const RailcabCab = (() => {
 
   return {
     mount,
+    driveShown,
     drive: drive_,
     stop,
     // For the tests: the drive's frames as `railcab replay` prints them, and its outputs.

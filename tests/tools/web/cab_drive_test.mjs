@@ -90,7 +90,7 @@ await frames(20);
 
 const log = await tab.evaluate(() => RailcabCab.frameLog());
 const saved = async (button, file) => {
-  const [download] = await Promise.all([tab.waitForEvent("download"), tab.click("text=" + button)]);
+  const [download] = await Promise.all([tab.waitForEvent("download"), tab.click('.cab-bar >> text="' + button + '"')]);
   const to = path.join(outDir, file);
   await download.saveAs(to);
   return to;
@@ -118,7 +118,7 @@ check(trace.length === log.length + 1 && trace[0].startsWith("time_s,clock_ms,po
       "the trace download has a header and every frame: " + trace.length + " lines");
 
 // Leave, then the page's Drive button on another example at another frame time.
-await tab.click("text=Leave");
+await tab.click('.cab-bar >> text="Leave"');
 check(await tab.isHidden("#cab"), "Leave closes the cab");
 await tab.selectOption("#example", "manual_overspeed");
 await tab.fill("#frame", "50");
