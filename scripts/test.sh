@@ -4,8 +4,9 @@
 # DLLs with the Windows test host under wine (win32, win64), the cross-build comparison of every
 # call sequence, of `railcab sim` on every example and of every other subcommand (railcab.exe
 # under wine against the Linux tool), the release packages of the three trees (built with CPack,
-# unpacked outside the build tree and run from there), and a short run of each fuzz target. Every
-# build treats warnings as errors.
+# unpacked outside the build tree and run from there), railcab.html (web: emscripten) against the
+# native tool in headless Chromium, and a short run of each fuzz target. Every build treats
+# warnings as errors.
 # Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
 # non-zero on any failure.
 # usage: scripts/test.sh
@@ -55,8 +56,18 @@ run win32-configure configure win32 && run win32-build cmake --build "$build/win
 step "win64: the 64-bit DLL under wine"
 run win64-configure configure win64 && run win64-build cmake --build "$build/win64" && tests win64
 
-step "linux: unit tests, export checks, cross-build comparison with win32 and win64, the release packages"
-run linux-configure configure linux "-DRAILCAB_CROSSBUILD_DIRS=$build/win32;$build/win64" &&
+step "web: railcab.html (emscripten), tested against the native tool by the linux tree"
+# Without emscripten the linux tree's browser tests skip; under CI a missing emscripten fails.
+# The preset takes Debian's emscripten, from /usr/share/emscripten.
+if [[ -d /usr/share/emscripten || ${CI:-} == true ]]; then
+    run web-configure configure web && run web-build env NODE_PATH=/usr/share/nodejs cmake --build "$build/web" &&
+        echo "railcab.html: $(stat -c %s "$build/web/tools/web/railcab.html") bytes"
+else
+    echo "skip web: emscripten is not installed (apt-get install emscripten); the linux tree's Web.* tests skip"
+fi
+
+step "linux: unit tests, export checks, cross-build comparison with win32 and win64, the release packages, the web page"
+run linux-configure configure linux "-DRAILCAB_CROSSBUILD_DIRS=$build/win32;$build/win64" "-DRAILCAB_WEB_DIR=$build/web" &&
     run linux-build cmake --build "$build/linux" && tests linux
 # The archives the package tests built and ran (tests/packages).
 for archive in "$build"/linux/tests/packages/*/railcab-*.{zip,tar.gz}; do

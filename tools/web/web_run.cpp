@@ -1,17 +1,22 @@
-// The page's way into the simulator: a scenario's text in, the trace, summary and report of its
-// run out, with the plug-in's logic linked in and called through the same sixteen exports a host
-// calls, so the run is the one `railcab sim` makes.
+// The page's way into the simulator and the route checks: a scenario's text in; its findings as
+// `railcab check` prints them, or the trace, summary and report of its run out, with the plug-in's
+// logic linked in and called through the same sixteen exports a host calls, so the run is the one
+// `railcab sim` makes.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 
 #include "cab/doors.h"
 #include "cab/keys.h"
+#include "check/checks.h"
+#include "check/diagnostics.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
 #include "host/state.h"
 #include "hostcall/plugin_library.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "sim/expect.h"
@@ -54,11 +59,48 @@ constexpr hostcall::PluginExports kLinkedPlugin{load,  dispose, pluginVersion, v
                                                 power, brake,   reverser,      down,        up,   horn,
                                                 open,  close,   signal,        beacon};
 
+/// The most frames a run may take, as `railcab sim` allows.
+constexpr double kMaxFrames = 10'000'000.0;
+
 /// What the page reads back after a run.
 std::string g_trace;
 std::string g_summary;
 std::string g_report;
+std::string g_printed;
 std::string g_messages;
+
+/// ... and after a check.
+std::string g_checkPrinted;
+std::string g_findings;
+
+const char* severityWord(check::Severity s) {
+    switch (s) {
+        case check::Severity::Error:
+            return "error";
+        case check::Severity::Warning:
+            return "warning";
+        case check::Severity::Note:
+            return "note";
+    }
+    return "error";
+}
+
+/// One finding for the page's list: its place (and its notes' places) to mark in the text, and
+/// the words `railcab check` prints for it.
+void appendFinding(std::string& json, const std::string& path, const check::SourceLines& lines,
+                   const check::Diagnostic& d) {
+    std::ostringstream printed;
+    check::printDiagnostic(printed, path, lines, d);
+    json += "{\"severity\":\"" + std::string(severityWord(d.severity)) +
+            "\",\"line\":" + std::to_string(d.where.line) + ",\"column\":" + std::to_string(d.where.column) +
+            ",\"printed\":" + sim::jsonString(printed.str()) + ",\"notes\":[";
+    for (size_t i = 0; i < d.notes.size(); ++i) {
+        if (i > 0) json += ',';
+        json += "{\"line\":" + std::to_string(d.notes[i].where.line) +
+                ",\"column\":" + std::to_string(d.notes[i].where.column) + "}";
+    }
+    json += "]}";
+}
 
 }  // namespace
 
@@ -71,6 +113,7 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
     g_trace.clear();
     g_summary.clear();
     g_report.clear();
+    g_printed.clear();
     g_messages.clear();
     std::string error;
     const auto scenario = sim::parseScenario(tomlText, path, error);
@@ -80,6 +123,14 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
     }
     for (const std::string& note : scenario->notes)
         g_messages += note + "\n";
+    const double frames = scenario->run.duration * 1000.0 / std::max(frameMs, 1);
+    if (frames > kMaxFrames) {
+        g_messages += std::string(path) + ": the run would take " +
+                      std::to_string(static_cast<long long>(frames)) + " frames; at most " +
+                      std::to_string(static_cast<long long>(kMaxFrames)) +
+                      " (a shorter [run] duration, or a longer frame time)\n";
+        return 2;
+    }
     g_state = PluginState{};
     std::ostringstream trace;
     std::ostringstream summaryJson;
@@ -100,16 +151,48 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
     sim::writeSummaryJson(summary, summaryJson);
     sim::writeReport(*scenario, run, reportData, summary, report);
     for (const std::string& w : summary.warnings)
-        g_messages += std::string(path) + ": warning: " + w + "\n";
+        g_messages += output::printable(path) + ": warning: " + output::printable(w) + "\n";
     g_trace = trace.str();
     g_summary = summaryJson.str();
     g_report = report.str();
+    std::ostringstream printed;
+    sim::printSummary(summary, printed);
+    g_printed = printed.str();
     return summary.met() ? 0 : 1;
+}
+
+/// Checks the scenario `tomlText` (named `path`) as `railcab check` does. 0: no error, 1: an
+/// error; then railcabCheckPrinted() is what the command prints (each finding with its line and
+/// caret, then the count), railcabFindings() the same findings as a JSON list for the page:
+/// [{"severity", "line", "column", "printed", "notes": [{"line", "column"}]}], line 0 for the
+/// file as a whole.
+EMSCRIPTEN_KEEPALIVE int railcabCheck(const char* tomlText, const char* path) {
+    const check::FileCheck f = check::checkText(tomlText, path);
+    const check::SourceLines lines(f.text);
+    std::ostringstream printed;
+    size_t errors = 0;
+    size_t warnings = 0;
+    g_findings = "[";
+    for (const check::Diagnostic& d : f.diagnostics) {
+        check::printDiagnostic(printed, path, lines, d);
+        if (g_findings.size() > 1) g_findings += ',';
+        appendFinding(g_findings, path, lines, d);
+        errors += d.severity == check::Severity::Error ? 1 : 0;
+        warnings += d.severity == check::Severity::Warning ? 1 : 0;
+    }
+    g_findings += "]";
+    printed << check::countText(errors, warnings) << '\n';
+    g_checkPrinted = printed.str();
+    return errors > 0 ? 1 : 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* railcabTrace() { return g_trace.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* railcabSummary() { return g_summary.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* railcabReport() { return g_report.c_str(); }
 EMSCRIPTEN_KEEPALIVE const char* railcabMessages() { return g_messages.c_str(); }
+/// The summary as `railcab sim` prints it.
+EMSCRIPTEN_KEEPALIVE const char* railcabPrinted() { return g_printed.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* railcabCheckPrinted() { return g_checkPrinted.c_str(); }
+EMSCRIPTEN_KEEPALIVE const char* railcabFindings() { return g_findings.c_str(); }
 
 }  // extern "C"

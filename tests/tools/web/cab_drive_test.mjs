@@ -12,18 +12,31 @@ import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { needWebBuild } from "./web_build.mjs";
 
-const [page, railcab, sourceDir, outDir] = process.argv.slice(2);
+const [page, railcabArg, sourceDir, outDir] = process.argv.slice(2);
 if (!outDir) {
   console.log("usage: node cab_drive_test.mjs RAILCAB_HTML RAILCAB SOURCE_DIR OUTDIR");
   process.exit(2);
 }
+const railcab = path.resolve(railcabArg);
+needWebBuild(page);
 const require = createRequire(path.join(path.resolve(sourceDir, "tools", "report"), "package.json"));
-const { chromium } = require("playwright-core");
+let chromium;
+try {
+  ({ chromium } = require("playwright-core"));
+} catch (e) {
+  console.log("FAIL playwright-core is not installed: run `npm ci` in tools/report (" + e.message + ")");
+  process.exit(1);
+}
 const browserPath = (process.env.PATH || "")
   .split(path.delimiter)
   .map((d) => path.join(d, "chromium"))
   .find((p) => fs.existsSync(p));
+if (!browserPath) {
+  console.log("FAIL no chromium on the PATH");
+  process.exit(1);
+}
 fs.mkdirSync(outDir, { recursive: true });
 
 let failed = 0;

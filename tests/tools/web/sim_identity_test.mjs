@@ -1,14 +1,18 @@
 // The browser build runs a scenario as `railcab sim` does: each example run by the WebAssembly
 // module of the web preset (railcab.js, under node) and by the native tool gives the same
 // trace.csv byte for byte and the same summary.json, the lines naming the plug-in and the
-// version aside (the page has no plug-in file, and the two builds may describe the tree apart).
+// version aside (the page has no plug-in file, and the two builds may describe the tree apart);
+// and checks each example and each route with mistakes as `railcab check` does: the same exit
+// status and the same findings, word for word.
 // usage: node sim_identity_test.mjs RAILCAB_JS RAILCAB SOURCE_DIR OUTDIR
-import { execFileSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
+import { needWebBuild } from "./web_build.mjs";
 
 const [railcabJs, railcab, sourceDir, outDir] = process.argv.slice(2);
+needWebBuild(railcabJs);
 const require = createRequire(import.meta.url);
 const createRailcab = require(path.resolve(railcabJs));
 const wasm = await createRailcab();
@@ -60,5 +64,32 @@ for (const file of examples.sort()) {
     }
   }
 }
-console.log(failed === 0 ? "all " + examples.length * 2 + " runs identical" : failed + " differences");
+// The checks, on the examples and on routes written wrong (a fault the reader refuses, a route
+// full of the checks' findings), each named as the user named it on the command line.
+const checked = [
+  ...examples.map((f) => "examples/" + f),
+  "docs/examples/two-station-line.toml",
+  "tests/tools/check/data/worst_route.toml",
+  "tests/tools/sim/data/bad_beacon.toml",
+];
+for (const file of checked) {
+  const native = spawnSync(path.resolve(railcab), ["check", file], { cwd: sourceDir, encoding: "utf8" });
+  const status = wasm.ccall("railcabCheck", "number", ["string", "string"],
+                            [fs.readFileSync(path.join(sourceDir, file), "utf8"), file]);
+  if (status !== native.status) {
+    failed++;
+    console.log("FAIL railcab check " + file + ": status " + status + " in the module, " + native.status + " native");
+  }
+  if (text("railcabCheckPrinted") !== native.stderr) {
+    failed++;
+    console.log("FAIL railcab check " + file + ": the findings differ:\n" + text("railcabCheckPrinted"));
+  }
+  const findings = JSON.parse(text("railcabFindings"));
+  if (findings.map((f) => f.printed).join("") + native.stderr.trimEnd().split("\n").pop() + "\n" !== native.stderr) {
+    failed++;
+    console.log("FAIL railcab check " + file + ": the list of findings is not what the command prints");
+  }
+}
+console.log(failed === 0 ? "all " + examples.length * 2 + " runs and " + checked.length + " checks identical"
+                         : failed + " differences");
 process.exit(failed === 0 ? 0 : 1);
