@@ -2,7 +2,7 @@
 // build, on the ATO example at 20 ms frames: the simulation alone, and with every output gathered
 // (trace, summary, report). The page's figures come from the module run inside the page; the
 // native ones from sim_bench (BM_AtoLine_SimulationOnly and BM_AtoLine_WithOutputs on one line,
-// the same route) of a Release tree. It measures and prints; it does not judge (the goal is the
+// the same route) of a Release tree; each side's best of RUNS. It measures and prints; it does not judge (the goal is the
 // page within 2x of native), and it says how big the page is (the goal is under 2 MB) and what a
 // display frame of the cab desk costs while the ATO drives the train at real time and at 4x.
 // usage: node web_frame_bench.mjs RAILCAB_HTML SIM_BENCH SOURCE_DIR [RUNS]
@@ -31,7 +31,7 @@ if (!browserPath) {
 
 // In the page: a module of its own (the page's createRailcab), the bundled example, the best of
 // `runs` batches of runs, each batch long enough for the page's coarse clock.
-const browser = await chromium.launch({ executablePath: browserPath, headless: true });
+const browser = await chromium.launch({ executablePath: browserPath, headless: true, args: (process.env.BENCH_JS_FLAGS ? ["--js-flags=" + process.env.BENCH_JS_FLAGS] : []) });
 const tab = await browser.newPage();
 await tab.goto(pathToFileURL(path.resolve(page)).href);
 const inPage = await tab.evaluate(async (runs) => {
@@ -42,7 +42,7 @@ const inPage = await tab.evaluate(async (runs) => {
     w.ccall("railcabRunScenario", "number", ["string", "string", "number"], [toml, "examples/ato_two_stations.toml", 20]);
   const framesPerRun = simulate(1);
   const best = (batch, body) => {
-    body(); // warm up
+    for (let i = 0; i < 10; i++) body();  // warm up: the engine compiles the hot code again, optimised, as it runs
     let least = Infinity;
     for (let i = 0; i < runs; i++) {
       const t0 = performance.now();
@@ -85,12 +85,15 @@ await browser.close();
 // Native: sim_bench's per_frame counters (seconds).
 const json = JSON.parse(execFileSync(simBench, [
   "--benchmark_filter=BM_AtoLine_(SimulationOnly|WithOutputs)/lines:1$",
-  "--benchmark_format=json", "--benchmark_repetitions=5", "--benchmark_report_aggregates_only=true",
+  "--benchmark_format=json", "--benchmark_repetitions=" + Math.min(runs, 10),
 ], { encoding: "utf8", maxBuffer: 1 << 26 }));
-const native = {};
+// The best repetition, as the page's figure is its best batch: on a shared machine the least
+// time is the one least disturbed.
+const native = { simulationOnly: Infinity, withOutputs: Infinity };
 for (const b of json.benchmarks) {
-  if (b.aggregate_name !== "median") continue;
-  native[/SimulationOnly/.test(b.name) ? "simulationOnly" : "withOutputs"] = b.per_frame * 1000;  // ms
+  if (b.run_type !== "iteration") continue;
+  const what = /SimulationOnly/.test(b.name) ? "simulationOnly" : "withOutputs";
+  native[what] = Math.min(native[what], b.per_frame * 1000);  // ms
 }
 
 const us = (ms) => (ms * 1000).toFixed(3).padStart(8) + " µs";
