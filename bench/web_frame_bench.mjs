@@ -5,12 +5,14 @@
 // the same route) of a Release tree; each side's best of RUNS. It measures and prints; it does not judge (the goal is the
 // page within 2x of native), and it says how big the page is (the goal is under 2 MB) and what a
 // display frame of the cab desk costs while the ATO drives the train at real time and at 4x.
-// usage: node web_frame_bench.mjs RAILCAB_HTML SIM_BENCH SOURCE_DIR [RUNS]
+// usage: node web_frame_bench.mjs RAILCAB_HTML SIM_BENCH SOURCE_DIR [RUNS]   (RUNS 20; under 10, the
+// cab desk is watched for 1 s instead of 4, for a brief run that only keeps the script working)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { needWebBuild } from "../tests/tools/web/web_build.mjs";
 
 const [page, simBench, sourceDir, runsArg] = process.argv.slice(2);
 if (!sourceDir) {
@@ -18,6 +20,7 @@ if (!sourceDir) {
   process.exit(2);
 }
 const runs = Number(runsArg || 20);
+needWebBuild(page);
 const require = createRequire(path.join(path.resolve(sourceDir, "tools", "report"), "package.json"));
 const { chromium } = require("playwright-core");
 const browserPath = (process.env.PATH || "")
@@ -73,7 +76,7 @@ for (const rate of ["1", "4"]) {
   await cab.keyboard.press("p");  // go
   const before = await cab.evaluate(() => RailcabCab.ticks());
   const t0 = Date.now();
-  await cab.waitForTimeout(4000);
+  await cab.waitForTimeout(runs >= 10 ? 4000 : 1000);
   const after = await cab.evaluate(() => RailcabCab.ticks());
   const wall = Date.now() - t0;
   await cab.keyboard.press("p");  // pause
