@@ -30,6 +30,7 @@ public:
 
     void begin(const RunStart& start) override;
     void frame(const FrameView& f) override;
+    /// Writes the trace of every frame so far; a run that goes on may write it again later.
     void end(const RunResult& run) override;
 
     /// Empty while all is well; else why the trace is not whole.

@@ -49,6 +49,9 @@ public:
     void call(const calls::Call& c) {
         if (writer_) writer_->write(c);
     }
+    void flush() {
+        if (writer_) writer_->flush();
+    }
 
 private:
     std::optional<calls::Writer> writer_;
@@ -298,6 +301,8 @@ public:
     void start();
     bool playFrame();
     void finish();
+    /// A driver's action handed in as the run goes, made in the next gap after the scripted ones.
+    void act(const DriverAction& a) { live_.push_back(a); }
 
 private:
     double runSeconds(int32_t clock) const { return (clock - start_) / 1000.0; }
@@ -374,7 +379,8 @@ private:
     std::map<std::string, std::vector<size_t>> waitingForStop_;  ///< by stop name, in file order
     std::vector<AfterStopDue> afterStop_;                        ///< queued, earliest first
     std::vector<size_t> dueNow_;
-    std::vector<Release> releases_;  ///< earliest first
+    std::vector<DriverAction> live_;  ///< handed in since the last frame, in the order handed in
+    std::vector<Release> releases_;   ///< earliest first
     std::vector<Release> releasedNow_;
     long presses_ = 0;
     AtoStart ato_;
@@ -401,8 +407,8 @@ void Simulation::start() {
         result_.stops.push_back(r);
     }
     if (options_.record != nullptr) {
-        *options_.record << "# railcab sim " << output::printable(scenario_.path) << ", frame time "
-                         << frameMs_ << " ms\n";
+        *options_.record << "# " << options_.recordedBy << " " << output::printable(scenario_.path)
+                         << ", frame time " << frameMs_ << " ms\n";
     }
     const RunStart begin{result_.startTime, result_.frameMs, result_.emergencyNotch};
     for (RunObserver* o : options_.observers)
@@ -549,6 +555,9 @@ void Simulation::fireDueDriverActions() {
     if (dueNow_.size() > 1) std::sort(dueNow_.begin(), dueNow_.end());
     for (const size_t i : dueNow_)
         perform(actions[i]);
+    for (const DriverAction& a : live_)
+        perform(a);
+    live_.clear();
 }
 
 void Simulation::perform(const DriverAction& a) {
@@ -875,6 +884,58 @@ std::string soundSlotName(int slot) {
     }
     return "SOUND_" + std::to_string(slot);
 }
+
+/// The live run's host and loop, and the copy of the scenario without its driver.
+struct LiveRun::Parts {
+    Parts(const Scenario& s, const hostcall::PluginExports& plugin, const SimOptions& options)
+        : scenario(withoutDriver(s)),
+          recorder(options.record),
+          host(plugin, recorder, result, options.observers),
+          run(scenario, options, host, result) {}
+
+    static Scenario withoutDriver(const Scenario& s) {
+        Scenario copy = s;
+        copy.actions.clear();
+        return copy;
+    }
+
+    const Scenario scenario;
+    RunResult result;
+    Recorder recorder;
+    Host host;
+    Simulation run;
+    bool ended = false;
+    RunEnd firstEnd = RunEnd::Duration;
+    std::string firstEndReason;
+};
+
+LiveRun::LiveRun(const Scenario& scenario, const hostcall::PluginExports& plugin, const SimOptions& options)
+    : parts_(std::make_unique<Parts>(scenario, plugin, options)) {
+    parts_->run.start();
+}
+
+LiveRun::~LiveRun() = default;
+
+void LiveRun::act(const DriverAction& action) { parts_->run.act(action); }
+
+bool LiveRun::frame() {
+    Parts& p = *parts_;
+    const bool goesOn = p.run.playFrame();
+    // The run keeps the first end it came to, though the loop names whichever holds now.
+    if (p.ended) {
+        p.result.end = p.firstEnd;
+        p.result.endReason = p.firstEndReason;
+    } else if (!goesOn) {
+        p.ended = true;
+        p.firstEnd = p.result.end;
+        p.firstEndReason = p.result.endReason;
+    }
+    return !p.ended;
+}
+
+const RunResult& LiveRun::result() const { return parts_->result; }
+
+void LiveRun::flushRecord() { parts_->recorder.flush(); }
 
 RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plugin,
                    const SimOptions& options) {

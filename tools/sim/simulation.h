@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,8 +17,9 @@
 namespace railcab::sim {
 
 struct SimOptions {
-    int32_t frameMs = 20;            ///< the fixed frame time
-    std::ostream* record = nullptr;  ///< when set, every host call is written here as a call sequence
+    int32_t frameMs = 20;                    ///< the fixed frame time
+    std::ostream* record = nullptr;          ///< when set, every host call is written here as a call sequence
+    std::string recordedBy = "railcab sim";  ///< who made the run, in the sequence's first comment
     /// Handed every frame and host call as the run goes; the run itself keeps none of them.
     std::vector<RunObserver*> observers;
 };
@@ -87,6 +89,36 @@ inline constexpr int32_t kAtoStartTimeoutMs = 10000;
 /// Runs the scenario against a loaded plug-in (all sixteen exports bound).
 RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plugin,
                    const SimOptions& options);
+
+/// A run driven as it goes, by a person at the cab rather than by the scenario's [[driver]]
+/// actions (which it leaves out): the same host loop as simulate(), one frame at a time, with the
+/// driver's actions handed in between frames. The scenario, the plug-in and the options must
+/// outlive the run.
+class LiveRun {
+public:
+    /// Sets the run up as simulate() does before its first frame: the train's notches and cars,
+    /// the initialisation, the route under the train's front.
+    LiveRun(const Scenario& scenario, const hostcall::PluginExports& plugin, const SimOptions& options);
+    ~LiveRun();
+    LiveRun(const LiveRun&) = delete;
+    LiveRun& operator=(const LiveRun&) = delete;
+
+    /// The driver's action, made in the gap before the next frame after the host's own calls of
+    /// that gap (doors closing after the dwell, held keys going up), in the order handed in. Its
+    /// trigger is not read; a key's hold and an ATO start's hold are, as in a scenario.
+    void act(const DriverAction& action);
+    /// One gap and the frame after it. False once the run has come to where simulate() would
+    /// have ended it (result().endReason says why); the driver may still go on.
+    bool frame();
+    /// What the run has come to so far (stops, frame count, the first end it came to, warnings).
+    const RunResult& result() const;
+    /// Writes out the frames the call sequence holds back to fold them into one line.
+    void flushRecord();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
 
 /// The name of a panel or sound slot (PANEL_LAMP_ATC, SOUND_CLICK3, or PANEL_57 for a slot the
 /// plug-in gives no name).

@@ -268,6 +268,8 @@ void TraceWriter::end(const RunResult&) {
         }
     }
     out_ << block;
+    // A run that goes on after a trace of it so far appends its rows after these.
+    if (std::fseek(scratch_, 0, SEEK_END) != 0) error_ = "the trace's scratch file could not be appended to";
 }
 
 }  // namespace railcab::sim

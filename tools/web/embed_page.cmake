@@ -1,8 +1,11 @@
-# Writes railcab.html: the page with the module (railcab.js, the WebAssembly inlined) and the
-# bundled examples in it, one file that opens from disk.
-# cmake -DPAGE=page.html -DJS=railcab.js -DEXAMPLES_DIR=examples -DOUT=railcab.html -P embed_page.cmake
+# Writes railcab.html: the page with the module (railcab.js, the WebAssembly inlined), the cab desk
+# (cab.js, cab.css) and the bundled examples in it, one file that opens from disk.
+# cmake -DPAGE=page.html -DJS=railcab.js -DCAB_JS=cab.js -DCAB_CSS=cab.css -DEXAMPLES_DIR=examples
+#       -DOUT=railcab.html -P embed_page.cmake
 file(READ ${PAGE} page)
 file(READ ${JS} js)
+file(READ ${CAB_JS} cab_js)
+file(READ ${CAB_CSS} cab_css)
 file(GLOB examples ${EXAMPLES_DIR}/*.toml)
 list(SORT examples)
 set(areas "")
@@ -14,11 +17,20 @@ foreach(example ${examples})
   string(REPLACE "<" "&lt;" toml "${toml}")
   string(APPEND areas "<textarea data-example=\"${name}\">${toml}</textarea>\n")
 endforeach()
-string(FIND "${js}" "</script" inside)
+foreach(script JS CAB_JS)
+  file(READ ${${script}} text)
+  string(FIND "${text}" "</script" inside)
+  if(NOT inside EQUAL -1)
+    message(FATAL_ERROR "${${script}} holds </script, which would end the page's script early")
+  endif()
+endforeach()
+string(FIND "${cab_css}" "</style" inside)
 if(NOT inside EQUAL -1)
-  message(FATAL_ERROR "${JS} holds </script, which would end the page's script early")
+  message(FATAL_ERROR "${CAB_CSS} holds </style, which would end the page's style early")
 endif()
 string(REPLACE "@RAILCAB_EXAMPLES@" "${areas}" page "${page}")
+string(REPLACE "@RAILCAB_CAB_CSS@" "${cab_css}" page "${page}")
+string(REPLACE "@RAILCAB_CAB_JS@" "${cab_js}" page "${page}")
 string(REPLACE "@RAILCAB_JS@" "${js}" page "${page}")
 file(WRITE ${OUT}.part "${page}")
 file(RENAME ${OUT}.part ${OUT})
