@@ -34,7 +34,15 @@ fi
 
 run_windows() {  # seq dir out
     "$winerun" "$prefix" "$2/railcab-replay.exe" "$1" >"$3" 2>"$3.err"
-    echo $? >"$3.rc"
+    local rc=$?
+    # The replay never stops without saying why; a silent failure is wine itself, which under a
+    # heavily loaded machine now and then fails to start a program. That gets one more try.
+    if [ "$rc" != 0 ] && [ ! -s "$3.err" ]; then
+        echo "wine stopped silently with status $rc; tried again" >"$3.retried"
+        "$winerun" "$prefix" "$2/railcab-replay.exe" "$1" >"$3" 2>"$3.err"
+        rc=$?
+    fi
+    echo $rc >"$3.rc"
 }
 
 failed=0
@@ -52,8 +60,9 @@ for seq in "${seqs[@]}"; do
     for dir in "${windirs[@]}"; do
         tag=$(basename "$dir")
         out=$outdir/$name.$tag.txt
+        [ -f "$out.retried" ] && echo "note $name: $tag: $(cat "$out.retried")"
         if [ "$(cat "$out.rc")" != 0 ]; then
-            echo "FAIL $name: the $tag replay stopped: $(head -3 "$out.err")"
+            echo "FAIL $name: the $tag replay stopped with status $(cat "$out.rc"): $(head -3 "$out.err")"
             failed=1
         elif ! cmp -s "$outdir/$name.linux.txt" "$out"; then
             echo "FAIL $name: $tag output differs from Linux (first differences below; files in $outdir)"

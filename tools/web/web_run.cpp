@@ -8,56 +8,23 @@
 #include <sstream>
 #include <string>
 
-#include "cab/doors.h"
-#include "cab/keys.h"
 #include "check/checks.h"
 #include "check/diagnostics.h"
-#include "host/frame.h"
-#include "host/handle_intake.h"
-#include "host/state.h"
-#include "hostcall/plugin_library.h"
 #include "output/files.h"
-#include "protection/atc_profile.h"
-#include "protection/modes.h"
 #include "sim/expect.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
 #include "sim/summary.h"
-#include "trackside/beacon.h"
+#include "web/linked_plugin.h"
 
 namespace {
 
 using namespace railcab;
 
-// The plug-in's one state, as a loaded library holds it; every run starts from it as it loads.
-PluginState g_state{};
-int32_t g_scratchPanel[kSlotCount]{};
-int32_t g_scratchSound[kSlotCount]{};
-
-void RAILCAB_CALL load() {}
-void RAILCAB_CALL dispose() {}
-int32_t RAILCAB_CALL pluginVersion() { return kPluginVersion; }
-void RAILCAB_CALL vehicleSpec(VehicleSpec spec) { setVehicleSpec(g_state, spec); }
-void RAILCAB_CALL init(int32_t mode) { initialize(g_state, mode); }
-Handles RAILCAB_CALL elapse(VehicleState state, int32_t* panel, int32_t* sound) {
-    return runFrame(g_state, state, panel != nullptr ? panel : g_scratchPanel,
-                    sound != nullptr ? sound : g_scratchSound);
-}
-void RAILCAB_CALL power(int32_t notch) { setPower(g_state, notch); }
-void RAILCAB_CALL brake(int32_t notch) { setBrake(g_state, notch); }
-void RAILCAB_CALL reverser(int32_t position) { setReverser(g_state, position); }
-void RAILCAB_CALL down(int32_t key) { keyDown(g_state, key); }
-void RAILCAB_CALL up(int32_t key) { keyUp(g_state, key); }
-void RAILCAB_CALL horn(int32_t hornType) { hornBlow(g_state, hornType); }
-void RAILCAB_CALL open() { doorOpen(g_state); }
-void RAILCAB_CALL close() { doorClose(g_state); }
-void RAILCAB_CALL signal(int32_t aspect) { setSignal(g_state, aspect); }
-void RAILCAB_CALL beacon(BeaconData b) { setBeaconData(g_state, b); }
-
-constexpr hostcall::PluginExports kLinkedPlugin{load,  dispose, pluginVersion, vehicleSpec, init, elapse,
-                                                power, brake,   reverser,      down,        up,   horn,
-                                                open,  close,   signal,        beacon};
+// The scripted runs' own plug-in, a library of its own beside the page's drive.
+struct RunTag {};
+using RunPlugin = web::LinkedPlugin<RunTag>;
 
 /// The most frames a run may take, as `railcab sim` allows.
 constexpr double kMaxFrames = 10'000'000.0;
@@ -131,7 +98,7 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
                       " (a shorter [run] duration, or a longer frame time)\n";
         return 2;
     }
-    g_state = PluginState{};
+    RunPlugin::reset();
     std::ostringstream trace;
     std::ostringstream summaryJson;
     std::ostringstream report;
@@ -141,7 +108,7 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
     sim::SimOptions options;
     options.frameMs = frameMs;
     options.observers = {&traceWriter, &figures, &reportData};
-    const sim::RunResult run = sim::simulate(*scenario, kLinkedPlugin, options);
+    const sim::RunResult run = sim::simulate(*scenario, RunPlugin::exports, options);
     if (!traceWriter.error().empty()) {
         g_messages += "railcab sim: cannot write trace.csv: " + traceWriter.error() + "\n";
         return 2;
