@@ -175,6 +175,7 @@ const RailcabCab = (() => {
 
     root.append(bar, el.end,
       h("div", { class: "cab-desk" }, instruments, lampBox, handles),
+      el.chart = h("canvas", { class: "cab-chart", title: "the last 1500 m: the train's speed, the ATC braking curve, the TASC pattern, the ATC speed shown, and the stops" }),
       keys,
       h("p", { class: "cab-hint" },
         "To start: reverser forward (↑), master switch (M), mode selector up three times (E E E: cab on, ATC, ATO), " +
@@ -276,6 +277,7 @@ const RailcabCab = (() => {
       paused: !!(options && options.paused), rate: 1, carry: 0, lastWall: null,
       log: options && options.log ? [] : null, held: new Set(), sounds: new Map(), events: [],
       ticks: { count: 0, total: 0, longest: 0 }, shown: {}, seenStarts: new Int32Array(256).fill(-1), lastPanel: new Int32Array(256).fill(0x7fffffff), notchCount: -1,
+      chart: { pos: [], speed: [], curve: [], pattern: [], atc: [], lastFrame: -1 },
     };
     drive.frameMs = views().state[F.frameMs];  // as the run took it
     build();
@@ -491,12 +493,114 @@ const RailcabCab = (() => {
     renderEvents(state);
     renderGrid(el.panelGrid, panel);
     renderGrid(el.soundGrid, sound);
+    renderChart(state, panel);
     if (!state[F.goesOn]) {
       set(el.end, "end", text("railcabDriveEnd"), (n, v) => {
         n.hidden = false;
         n.textContent = "railcab sim would end the run here: " + v + ". You can drive on; the downloads hold everything so far.";
       });
     }
+  }
+
+  // The run so far over the line, as the report charts it: speed against position, with the
+  // curves the train is held to. One point a display frame; the last 1500 m are drawn.
+  const CHART_BEHIND = 1200, CHART_AHEAD = 300, CHART_POINTS = 40000;
+  function renderChart(state, panel) {
+    const c = drive.chart;
+    const frames = state[F.frames];
+    if (frames !== c.lastFrame) {
+      c.lastFrame = frames;
+      if (c.pos.length >= CHART_POINTS) {
+        // Thin the oldest half to every other point: a long drive stays cheap to draw.
+        for (const k of ["pos", "speed", "curve", "pattern", "atc"]) {
+          const a = c[k], half = a.length >> 1;
+          c[k] = a.filter((_, i) => i >= half || i % 2 === 0);
+        }
+      }
+      c.pos.push(state[F.position]);
+      c.speed.push(Math.abs(state[F.speed]));
+      c.curve.push(state[F.atcCurve]);
+      c.pattern.push(state[F.tascPattern]);
+      c.atc.push(panel[21] === 4 && panel[16] >= 0 ? panel[16] : NaN);
+    }
+    const canvas = el.chart;
+    const ratio = window.devicePixelRatio || 1;
+    const w = canvas.clientWidth, hgt = canvas.clientHeight;
+    if (!w || !hgt) return;
+    if (canvas.width !== Math.round(w * ratio) || canvas.height !== Math.round(hgt * ratio)) {
+      canvas.width = Math.round(w * ratio);
+      canvas.height = Math.round(hgt * ratio);
+    }
+    const g = canvas.getContext("2d");
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.clearRect(0, 0, w, hgt);
+    const here = state[F.position];
+    // The window follows the train, but starts no earlier than where the drive began.
+    const x0 = Math.max(here - CHART_BEHIND, Math.min(c.pos[0], here));
+    const x1 = Math.max(x0 + CHART_BEHIND + CHART_AHEAD, here + CHART_AHEAD);
+    let top = 40;
+    for (let i = 0; i < c.pos.length; i++) {
+      if (c.pos[i] < x0 || c.pos[i] > x1) continue;
+      for (const k of ["speed", "curve", "pattern", "atc"]) if (c[k][i] > top && c[k][i] < 400) top = c[k][i];
+    }
+    top = Math.ceil(top * 1.1 / 10) * 10;
+    const left = 34, right = 8, above = 16, below = 18;
+    const X = (p) => left + (p - x0) / (x1 - x0) * (w - left - right);
+    const Y = (v) => above + (1 - v / top) * (hgt - above - below);
+    g.font = "11px system-ui, sans-serif";
+    g.fillStyle = "#8a919c";
+    g.strokeStyle = "#3a404a";
+    g.lineWidth = 1;
+    for (let v = 0; v <= top; v += top > 100 ? 20 : 10) {
+      g.beginPath(); g.moveTo(left, Y(v)); g.lineTo(w - right, Y(v)); g.stroke();
+      g.fillText(String(v), 4, Y(v) + 4);
+    }
+    const step = (x1 - x0) > 1000 ? 250 : 100;
+    for (let p = Math.ceil(x0 / step) * step; p <= x1; p += step) {
+      const label = p + " m", lw = g.measureText(label).width;
+      g.fillText(label, Math.min(X(p) - lw / 2, w - right - lw), hgt - 4);
+    }
+    // The stops, where TASC should bring the train to a stand.
+    g.setLineDash([4, 4]);
+    for (const s of drive.stops) {
+      if (s.at < x0 || s.at > x1) continue;
+      g.strokeStyle = "#4aa3ff";
+      g.beginPath(); g.moveTo(X(s.at), above); g.lineTo(X(s.at), hgt - below); g.stroke();
+      g.fillStyle = "#4aa3ff";
+      g.fillText(s.name, X(s.at) + 3, above + 10);
+    }
+    g.setLineDash([]);
+    const line = (k, colour, width) => {
+      g.strokeStyle = colour;
+      g.lineWidth = width;
+      g.beginPath();
+      let pen = false;
+      for (let i = 0; i < c.pos.length; i++) {
+        const p = c.pos[i], v = c[k][i];
+        if (p < x0 || p > x1 || !(v >= 0) || v > 400) { pen = false; continue; }
+        if (pen) g.lineTo(X(p), Y(v)); else g.moveTo(X(p), Y(v));
+        pen = true;
+      }
+      g.stroke();
+    };
+    line("atc", "#ffa629", 1);
+    line("curve", "#ff4b3e", 1.5);
+    line("pattern", "#39d353", 1.5);
+    line("speed", "#f4f4f4", 2);
+    // Where the train is now.
+    g.strokeStyle = "#f4f4f4";
+    g.lineWidth = 1;
+    g.beginPath(); g.moveTo(X(here), above); g.lineTo(X(here), hgt - below); g.stroke();
+    const legend = [["speed", "#f4f4f4"], ["ATC braking curve", "#ff4b3e"], ["TASC pattern", "#39d353"], ["ATC speed shown", "#ffa629"]];
+    let lx = left + 6;
+    for (const [name, colour] of legend) {
+      g.fillStyle = colour;
+      g.fillRect(lx, 4, 10, 3);
+      g.fillStyle = "#8a919c";
+      g.fillText(name, lx + 14, 10);
+      lx += g.measureText(name).width + 30;
+    }
+    g.fillText("km/h", 4, 10);
   }
 
   function renderHandles(state) {
