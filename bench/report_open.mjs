@@ -4,22 +4,13 @@
 // usage: node report_open.mjs REPORT_HOUR TOOLS_REPORT_DIR OUTDIR [RUNS]
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { findChromium } from "../tests/browser.mjs";
 
 const [reportHour, reportDir, outDir, runsArg] = process.argv.slice(2);
 const runs = Number(runsArg || 5);
-const require = createRequire(path.join(path.resolve(reportDir), "package.json"));
-const { chromium } = require("playwright-core");
-const browserPath = (process.env.PATH || "")
-  .split(path.delimiter)
-  .map((d) => path.join(d, "chromium"))
-  .find((p) => fs.existsSync(p));
-if (!browserPath) {
-  console.log("no chromium on the PATH (Debian package chromium)");
-  process.exit(2);
-}
+const { chromium, browserPath } = findChromium(reportDir);
 
 fs.mkdirSync(outDir, { recursive: true });
 const file = path.join(outDir, "one_hour.html");

@@ -9,10 +9,10 @@
 // cab desk is watched for 1 s instead of 4, for a brief run that only keeps the script working)
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { needWebBuild } from "../tests/tools/web/web_build.mjs";
+import { findChromium } from "../tests/browser.mjs";
 
 const [page, simBench, sourceDir, runsArg] = process.argv.slice(2);
 if (!sourceDir) {
@@ -21,16 +21,7 @@ if (!sourceDir) {
 }
 const runs = Number(runsArg || 20);
 needWebBuild(page);
-const require = createRequire(path.join(path.resolve(sourceDir, "tools", "report"), "package.json"));
-const { chromium } = require("playwright-core");
-const browserPath = (process.env.PATH || "")
-  .split(path.delimiter)
-  .map((d) => path.join(d, "chromium"))
-  .find((p) => fs.existsSync(p));
-if (!browserPath) {
-  console.log("no chromium on the PATH (Debian package chromium)");
-  process.exit(2);
-}
+const { chromium, browserPath } = findChromium(path.join(sourceDir, "tools", "report"));
 
 // In the page: a module of its own (the page's createRailcab), the bundled example, the best of
 // `runs` batches of runs, each batch long enough for the page's coarse clock.

@@ -7,9 +7,9 @@
 // usage: node report_test.mjs RAILCAB SOURCE_DIR OUTDIR
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import { findChromium } from "../../browser.mjs";
 
 const [railcab, sourceDir, outDir] = process.argv.slice(2);
 const reportDir = path.join(sourceDir, "tools", "report");
@@ -24,23 +24,7 @@ function check(ok, what) {
   }
 }
 
-// playwright-core comes from tools/report's lockfile (npm ci there); the browser is Debian's.
-const require = createRequire(path.join(path.resolve(reportDir), "package.json"));
-let chromium;
-try {
-  ({ chromium } = require("playwright-core"));
-} catch (e) {
-  console.log("FAIL playwright-core is not installed: run `npm ci` in tools/report (" + e.message + ")");
-  process.exit(1);
-}
-const browserPath = (process.env.PATH || "")
-  .split(path.delimiter)
-  .map((d) => path.join(d, "chromium"))
-  .find((p) => fs.existsSync(p));
-if (!browserPath) {
-  console.log("FAIL no chromium on the PATH (Debian package chromium)");
-  process.exit(1);
-}
+const { chromium, browserPath } = findChromium(reportDir);
 
 fs.mkdirSync(outDir, { recursive: true });
 const exampleDir = path.join(sourceDir, "examples");

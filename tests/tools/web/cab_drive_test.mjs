@@ -9,10 +9,10 @@
 // usage: node cab_drive_test.mjs RAILCAB_HTML RAILCAB SOURCE_DIR OUTDIR
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { needWebBuild } from "./web_build.mjs";
+import { findChromium } from "../../browser.mjs";
 
 const [page, railcabArg, sourceDir, outDir] = process.argv.slice(2);
 if (!outDir) {
@@ -21,22 +21,7 @@ if (!outDir) {
 }
 const railcab = path.resolve(railcabArg);
 needWebBuild(page);
-const require = createRequire(path.join(path.resolve(sourceDir, "tools", "report"), "package.json"));
-let chromium;
-try {
-  ({ chromium } = require("playwright-core"));
-} catch (e) {
-  console.log("FAIL playwright-core is not installed: run `npm ci` in tools/report (" + e.message + ")");
-  process.exit(1);
-}
-const browserPath = (process.env.PATH || "")
-  .split(path.delimiter)
-  .map((d) => path.join(d, "chromium"))
-  .find((p) => fs.existsSync(p));
-if (!browserPath) {
-  console.log("FAIL no chromium on the PATH");
-  process.exit(1);
-}
+const { chromium, browserPath } = findChromium(path.join(sourceDir, "tools", "report"));
 fs.mkdirSync(outDir, { recursive: true });
 
 let failed = 0;

@@ -10,30 +10,15 @@
 // usage: node page_test.mjs RAILCAB_HTML RAILCAB SOURCE_DIR OUTDIR
 import { spawnSync } from "node:child_process";
 import fs from "node:fs";
-import { createRequire } from "node:module";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
 import { needWebBuild } from "./web_build.mjs";
+import { findChromium } from "../../browser.mjs";
 
 const [page, railcabArg, sourceDir, outDir] = process.argv.slice(2);
 const railcab = path.resolve(railcabArg);
 needWebBuild(page);
-const require = createRequire(path.join(path.resolve(sourceDir, "tools", "report"), "package.json"));
-let chromium;
-try {
-  ({ chromium } = require("playwright-core"));
-} catch (e) {
-  console.log("FAIL playwright-core is not installed: run `npm ci` in tools/report (" + e.message + ")");
-  process.exit(1);
-}
-const browserPath = (process.env.PATH || "")
-  .split(path.delimiter)
-  .map((d) => path.join(d, "chromium"))
-  .find((p) => fs.existsSync(p));
-if (!browserPath) {
-  console.log("FAIL no chromium on the PATH");
-  process.exit(1);
-}
+const { chromium, browserPath } = findChromium(path.join(sourceDir, "tools", "report"));
 
 let failed = 0;
 const check = (ok, what) => {
