@@ -32,8 +32,11 @@ const inPage = await tab.evaluate(async (runs) => {
   const w = await createRailcab();
   const toml = document.querySelector('textarea[data-example="ato_two_stations"]').value;
   const simulate = (n) => w.ccall("railcabSimulateFrames", "number", ["string", "number", "number"], [toml, 20, n]);
+  const bytes = new TextEncoder().encode(toml);
+  const at = w._malloc(bytes.length + 1);
+  w.HEAPU8.set(bytes, at);
   const withOutputs = () =>
-    w.ccall("railcabRunScenario", "number", ["string", "string", "number"], [toml, "examples/ato_two_stations.toml", 20]);
+    w.ccall("railcabRunScenario", "number", ["number", "number", "string", "number"], [at, bytes.length, "examples/ato_two_stations.toml", 20]);
   const framesPerRun = simulate(1);
   const best = (batch, body) => {
     for (let i = 0; i < 10; i++) body();  // warm up: the engine compiles the hot code again, optimised, as it runs

@@ -264,7 +264,16 @@ const RailcabCab = (() => {
   // ---- the drive -----------------------------------------------------------------------------
 
   function drive_(toml, path, frameMs, options) {
-    const status = call("railcabDriveStart", "number", ["string", "string", "number"], [toml, path, frameMs]);
+    // The text goes in with its length: a NUL byte in it is refused, not taken as its end.
+    const bytes = new TextEncoder().encode(toml);
+    const at = wasm._malloc(bytes.length + 1);
+    wasm.HEAPU8.set(bytes, at);
+    let status;
+    try {
+      status = call("railcabDriveStart", "number", ["number", "number", "string", "number"], [at, bytes.length, path, frameMs]);
+    } finally {
+      wasm._free(at);
+    }
     const messages = text("railcabDriveMessages");
     if (status !== 0) return { ok: false, messages };
     const stops = text("railcabDriveStops").split("\n").filter((l) => l).map((l) => {

@@ -73,17 +73,19 @@ void appendFinding(std::string& json, const std::string& path, const check::Sour
 
 extern "C" {
 
-/// Runs the scenario `tomlText` (named `path` in the outputs and messages) at `frameMs`. 0: it met
+/// Runs the scenario `tomlText` of `length` bytes (named `path` in the outputs and messages) at
+/// `frameMs`; the length, not a NUL, ends it, so a file holding a NUL byte is refused for it as
+/// `railcab sim` refuses it. 0: it met
 /// its expectations, 1: it failed one, 2: it could not run; the outputs and messages are then read
 /// with the functions below.
-EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* path, int frameMs) {
+EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, int length, const char* path, int frameMs) {
     g_trace.clear();
     g_summary.clear();
     g_report.clear();
     g_printed.clear();
     g_messages.clear();
     std::string error;
-    const auto scenario = sim::parseScenario(tomlText, path, error);
+    const auto scenario = sim::parseScenario(std::string(tomlText, static_cast<size_t>(length)), path, error);
     if (!scenario) {
         g_messages = error + "\n" + path + ": not run\n";
         return 2;
@@ -128,13 +130,13 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, const char* pa
     return summary.met() ? 0 : 1;
 }
 
-/// Checks the scenario `tomlText` (named `path`) as `railcab check` does. 0: no error, 1: an
-/// error; then railcabCheckPrinted() is what the command prints (each finding with its line and
-/// caret, then the count), railcabFindings() the same findings as a JSON list for the page:
+/// Checks the scenario `tomlText` of `length` bytes (named `path`) as `railcab check` does. 0: no error, 1:
+/// an error; then railcabCheckPrinted() is what the command prints (each finding with its line and caret,
+/// then the count), railcabFindings() the same findings as a JSON list for the page:
 /// [{"severity", "line", "column", "printed", "notes": [{"line", "column"}]}], line 0 for the
 /// file as a whole.
-EMSCRIPTEN_KEEPALIVE int railcabCheck(const char* tomlText, const char* path) {
-    const check::FileCheck f = check::checkText(tomlText, path);
+EMSCRIPTEN_KEEPALIVE int railcabCheck(const char* tomlText, int length, const char* path) {
+    const check::FileCheck f = check::checkText(std::string(tomlText, static_cast<size_t>(length)), path);
     const check::SourceLines lines(f.text);
     std::ostringstream printed;
     size_t errors = 0;

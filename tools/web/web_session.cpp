@@ -125,11 +125,11 @@ extern "C" {
 /// Starts a drive of the scenario `tomlText` (named `path`) at `frameMs`, with the cab as the
 /// plug-in leaves it after the host's first calls. 0: started; 2: the scenario cannot be read
 /// (railcabDriveMessages says why). A drive already going is dropped.
-EMSCRIPTEN_KEEPALIVE int railcabDriveStart(const char* tomlText, const char* path, int frameMs) {
+EMSCRIPTEN_KEEPALIVE int railcabDriveStart(const char* tomlText, int length, const char* path, int frameMs) {
     g_drive.reset();
     g_messages.clear();
     std::string error;
-    auto scenario = sim::parseScenario(tomlText, path, error);
+    auto scenario = sim::parseScenario(std::string(tomlText, static_cast<size_t>(length)), path, error);
     if (!scenario) {
         g_messages = error + "\n" + path + ": cannot be driven\n";
         return 2;

@@ -16,8 +16,21 @@ needWebBuild(railcabJs);
 const require = createRequire(import.meta.url);
 const createRailcab = require(path.resolve(railcabJs));
 const wasm = await createRailcab();
-const run = (toml, name, frameMs) =>
-  wasm.ccall("railcabRunScenario", "number", ["string", "string", "number"], [toml, name, frameMs]);
+// A scenario goes in as its bytes and their length, as the native tool reads a file.
+const withBytes = (bytes, fn) => {
+  const at = wasm._malloc(bytes.length + 1);
+  wasm.HEAPU8.set(bytes, at);
+  try {
+    return fn(at, bytes.length);
+  } finally {
+    wasm._free(at);
+  }
+};
+const run = (bytes, name, frameMs) =>
+  withBytes(bytes, (at, n) =>
+    wasm.ccall("railcabRunScenario", "number", ["number", "number", "string", "number"], [at, n, name, frameMs]));
+const check = (bytes, name) =>
+  withBytes(bytes, (at, n) => wasm.ccall("railcabCheck", "number", ["number", "number", "string"], [at, n, name]));
 const text = (name) => wasm.UTF8ToString(wasm.ccall(name, "number", [], []));
 const comparable = (summary) =>
   summary
@@ -39,7 +52,7 @@ for (const file of examples.sort()) {
     } catch (e) {
       if (e.status !== 1) throw e;  // a failed expectation is an outcome like any other
     }
-    const status = run(fs.readFileSync(path.join(sourceDir, scenario), "utf8"), scenario, frameMs);
+    const status = run(fs.readFileSync(path.join(sourceDir, scenario)), scenario, frameMs);
     const what = scenario + " at " + frameMs + " ms";
     if (status === 2) {
       failed++;
@@ -64,6 +77,27 @@ for (const file of examples.sort()) {
     }
   }
 }
+// A NUL byte in a file is refused where it stands, by the module as by the native tool: it does
+// not end the file early, so what comes before it cannot pass for the whole scenario.
+{
+  const example = fs.readFileSync(path.join(sourceDir, "examples", examples[0]));
+  const cut = example.indexOf(0x0a) + 1;
+  const withNul = Buffer.concat([example.subarray(0, cut), Buffer.from("# a NUL \0 in a comment\n"), example.subarray(cut)]);
+  const file = path.join(outDir, "with_nul.toml");
+  fs.writeFileSync(file, withNul);
+  const native = spawnSync(path.resolve(railcab), ["sim", file, "--out", path.join(outDir, "with_nul")], { encoding: "utf8" });
+  const status = run(withNul, file, 20);
+  if (status !== native.status || text("railcabMessages") !== native.stderr || status !== 2) {
+    failed++;
+    console.log("FAIL a NUL byte: status " + status + " in the module, " + native.status + " native; the module said:\n" +
+                text("railcabMessages") + "native:\n" + native.stderr);
+  }
+  const nativeCheck = spawnSync(path.resolve(railcab), ["check", file], { encoding: "utf8" });
+  if (check(withNul, file) !== nativeCheck.status || text("railcabCheckPrinted") !== nativeCheck.stderr) {
+    failed++;
+    console.log("FAIL a NUL byte: railcab check differs:\n" + text("railcabCheckPrinted") + "native:\n" + nativeCheck.stderr);
+  }
+}
 // The checks, on the examples and on routes written wrong (a fault the reader refuses, a route
 // full of the checks' findings), each named as the user named it on the command line.
 const checked = [
@@ -74,8 +108,7 @@ const checked = [
 ];
 for (const file of checked) {
   const native = spawnSync(path.resolve(railcab), ["check", file], { cwd: sourceDir, encoding: "utf8" });
-  const status = wasm.ccall("railcabCheck", "number", ["string", "string"],
-                            [fs.readFileSync(path.join(sourceDir, file), "utf8"), file]);
+  const status = check(fs.readFileSync(path.join(sourceDir, file)), file);
   if (status !== native.status) {
     failed++;
     console.log("FAIL railcab check " + file + ": status " + status + " in the module, " + native.status + " native");
