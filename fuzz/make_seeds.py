@@ -120,6 +120,10 @@ def scenario_seeds():
         'control_in_stop_name.toml': TRAIN + '[[route.stop]]\nname = "\\u001b[31mA"\nat = 10\n',
         'nul_in_title.toml': 'title = "x\\u0000"\n' + TRAIN,
         'raw_nul_in_string.toml': TRAIN + 'description = "a\0b"\n',
+        # Beacons as rows beside beacon tables, at one position, with rows the reader refuses.
+        'beacon_rows.toml': TRAIN + '[route]\nbeacons = [\n  [0, 7, 500808070],\n  [5.5, 2, 0],\n  [5.5, "7", 1],\n'
+                            '  [9],\n  [1e9, 7, 1],\n  [10, 7, 99999999999],\n  {at = 1},\n]\n\n'
+                            '[[route.beacon]]\nat = 5.5\ntype = 2\ndata = 1\n',
     }
 
 

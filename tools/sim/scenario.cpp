@@ -354,7 +354,8 @@ void readBeaconRows(Faults& faults, const toml::node& n, std::vector<RouteBeacon
                           ? rowName(index) + " must be a row [at, type, data], got " + typeName(e) +
                                 " (each beacon is an array of its own: beacons = [[0, 7, 500808070], ...])"
                           : rowName(index) + " has " + std::to_string(row->size()) +
-                                " entries; a row is [at, type, data]: the position in m, and the type and "
+                                (row->size() == 1 ? " entry" : " entries") +
+                                "; a row is [at, type, data]: the position in m, and the type and "
                                 "data the host passes");
         }
         if (row == nullptr || row->size() != 3) continue;

@@ -126,6 +126,7 @@ constexpr BadFile kBadFiles[] = {
     {"[route]\nbeacons = [[1, 7, 1],\n  [2, 7]]\n", "9:3",
      "[route] beacons row 2 has 2 entries; a row is [at, type, data]: the position in m, and the type and "
      "data"},
+    {"[route]\nbeacons = [[1]]\n", "8:12", "[route] beacons row 1 has 1 entry; a row is [at, type, data]"},
     {"[route]\nbeacons = [[\"a\", 7, 1]]\n", "8:13",
      "[route] beacons row 1 at must be a number, got a string"},
     {"[route]\nbeacons = [[2e7, 7, 1]]\n", "8:13",
