@@ -11,6 +11,8 @@
 #include <ostream>
 #include <sstream>
 
+#include "output/files.h"
+
 namespace railcab::calls {
 
 bool Spec::operator==(const Spec& o) const {
@@ -96,21 +98,7 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 
 /// A field as a message quotes it: a control character (a NUL, an escape) as \xNN, so that the
 /// message shows what the file holds and the terminal is not steered by it.
-std::string quoted(std::string_view field) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out = "'";
-    for (const char c : field) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
+std::string quoted(std::string_view field) { return "'" + output::printable(field) + "'"; }
 
 /// How a number field read: as a number, as a number too large or too small for its type, or not.
 enum class Read { Ok, OutOfRange, NotANumber };
