@@ -17,27 +17,22 @@
 
 #include "hostcall/plugin_library.h"
 #include "sim/run.h"
+#include "support/files.h"
 
 namespace railcab::sim {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using railcab::testing::put;
+using railcab::testing::slurp;
 
 /// A fresh folder with the ATO example in it as mine.toml.
 fs::path freshFolder(const std::string& name) {
     // Its own folder for each run of the test program, so that two build trees testing at once
     // never share one.
     const fs::path dir =
-        fs::path(testing::TempDir()) / ("railcab_run_test_" + name + "_" + std::to_string(getpid()));
+        fs::path(::testing::TempDir()) / ("railcab_run_test_" + name + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     put(dir / "mine.toml", slurp(fs::path(RAILCAB_SOURCE_DIR) / "examples/ato_two_stations.toml"));
@@ -64,7 +59,7 @@ struct RemovedAfterwards {
     RemovedAfterwards& operator=(const RemovedAfterwards&) = delete;
     ~RemovedAfterwards() {
         std::error_code ec;
-        if (!testing::Test::HasFailure()) fs::remove_all(dir, ec);
+        if (!::testing::Test::HasFailure()) fs::remove_all(dir, ec);
     }
 };
 

@@ -14,18 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream f(p, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+using railcab::testing::put;
+using railcab::testing::slurp;
 
 /// `text` with its first `cut` replaced by `with`.
 std::string edited(std::string text, const std::string& cut, const std::string& with) {
