@@ -21,6 +21,7 @@
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "output/output_set.h"
+#include "sim/checked_run.h"
 #include "sim/expect.h"
 #include "sim/junit.h"
 #include "sim/outputs.h"
@@ -36,8 +37,6 @@ namespace {
 namespace fs = std::filesystem;
 using hostcall::pathFromUtf8;
 using hostcall::utf8FromPath;
-
-constexpr double kMaxFrames = 10'000'000.0;
 
 /// One scenario at one frame time, into its own folder.
 struct RunSpec {
@@ -69,9 +68,9 @@ std::optional<Scenario> scenarioToRun(const RunSpec& spec, std::ostream& err) {
     for (const std::string& note : scenario->notes)
         err << note << "\n";
     const double frames = scenario->run.duration * 1000.0 / std::max(spec.frameMs, 1);
-    if (frames > kMaxFrames) {
+    if (frames > kMaxRunFrames) {
         err << spec.scenario << ": the run would take " << static_cast<long long>(frames)
-            << " frames; at most " << static_cast<long long>(kMaxFrames)
+            << " frames; at most " << static_cast<long long>(kMaxRunFrames)
             << " (a shorter [run] duration, or a longer --frame-ms)\n";
         return std::nullopt;
     }
@@ -185,29 +184,24 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
     // whole: a failure or an interrupt leaves the previous run's files as they were.
     Outputs files;
     if (!files.open(spec, err)) return kSimCannotRun;
-    TraceWriter trace(*files.trace, spec.dir);
-    SummaryFigures figures;
-    ReportData report;
     SimOptions options;
     options.frameMs = spec.frameMs;
     options.record = files.record;
-    options.observers = {&trace, &figures, &report};
-    const RunResult run = simulate(scenario, plugin.exports(), options);
-    if (!trace.error().empty()) {
-        err << "railcab sim: cannot write " << utf8FromPath(spec.dir / "trace.csv") << ": " << trace.error()
+    std::string traceError;
+    std::optional<Summary> summary = runWithOutputs(scenario, plugin.exports(), options,
+                                                    {*files.trace, *files.summary, *files.report, spec.dir},
+                                                    pluginPath, command.strict, traceError);
+    if (!summary) {
+        err << "railcab sim: cannot write " << utf8FromPath(spec.dir / "trace.csv") << ": " << traceError
             << "\n";
         return kSimCannotRun;
     }
-    Summary summary = summarize(scenario, run, figures, pluginPath);
-    summary.expectations = checkExpectations(scenario, summary, command.strict);
-    writeSummaryJson(summary, *files.summary);
-    writeReport(scenario, run, report, summary, *files.report);
     std::string error;
     if (!files.set.commit(error)) {
         err << "railcab sim: " << error << "\n";
         return kSimCannotRun;
     }
-    for (const std::string& w : summary.warnings)
+    for (const std::string& w : summary->warnings)
         err << output::printable(spec.scenario) << ": warning: " << output::printable(w) << "\n";
     outcome.summary = std::move(summary);
     return outcome.summary->met() ? kSimPassed : kSimFailed;

@@ -11,10 +11,8 @@
 #include "check/checks.h"
 #include "check/diagnostics.h"
 #include "output/files.h"
-#include "sim/expect.h"
-#include "sim/outputs.h"
+#include "sim/checked_run.h"
 #include "sim/scenario.h"
-#include "sim/simulation.h"
 #include "sim/summary.h"
 #include "web/linked_plugin.h"
 
@@ -25,9 +23,6 @@ using namespace railcab;
 // The scripted runs' own plug-in, a library of its own beside the page's drive.
 struct RunTag {};
 using RunPlugin = web::LinkedPlugin<RunTag>;
-
-/// The most frames a run may take, as `railcab sim` allows.
-constexpr double kMaxFrames = 10'000'000.0;
 
 /// What the page reads back after a run.
 std::string g_trace;
@@ -93,10 +88,10 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, int length, co
     for (const std::string& note : scenario->notes)
         g_messages += note + "\n";
     const double frames = scenario->run.duration * 1000.0 / std::max(frameMs, 1);
-    if (frames > kMaxFrames) {
+    if (frames > sim::kMaxRunFrames) {
         g_messages += std::string(path) + ": the run would take " +
                       std::to_string(static_cast<long long>(frames)) + " frames; at most " +
-                      std::to_string(static_cast<long long>(kMaxFrames)) +
+                      std::to_string(static_cast<long long>(sim::kMaxRunFrames)) +
                       " (a shorter [run] duration, or a longer frame time)\n";
         return 2;
     }
@@ -104,21 +99,17 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, int length, co
     std::ostringstream trace;
     std::ostringstream summaryJson;
     std::ostringstream report;
-    sim::TraceWriter traceWriter(trace, "/tmp");
-    sim::SummaryFigures figures;
-    sim::ReportData reportData;
     sim::SimOptions options;
     options.frameMs = frameMs;
-    options.observers = {&traceWriter, &figures, &reportData};
-    const sim::RunResult run = sim::simulate(*scenario, RunPlugin::exports, options);
-    if (!traceWriter.error().empty()) {
-        g_messages += "railcab sim: cannot write trace.csv: " + traceWriter.error() + "\n";
+    std::string traceError;
+    const std::optional<sim::Summary> ran =
+        sim::runWithOutputs(*scenario, RunPlugin::exports, options, {trace, summaryJson, report, "/tmp"},
+                            "railcab.html", false, traceError);
+    if (!ran) {
+        g_messages += "railcab sim: cannot write trace.csv: " + traceError + "\n";
         return 2;
     }
-    sim::Summary summary = sim::summarize(*scenario, run, figures, "railcab.html");
-    summary.expectations = sim::checkExpectations(*scenario, summary, false);
-    sim::writeSummaryJson(summary, summaryJson);
-    sim::writeReport(*scenario, run, reportData, summary, report);
+    const sim::Summary& summary = *ran;
     for (const std::string& w : summary.warnings)
         g_messages += output::printable(path) + ": warning: " + output::printable(w) + "\n";
     g_trace = trace.str();

@@ -1,0 +1,37 @@
+// One run of a scenario with every output it makes, as `railcab sim` and the web page both run it:
+// the trace streamed as the run goes, the summary checked against the scenario's expectations,
+// and the report, each into a stream of the caller's.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "hostcall/plugin_library.h"
+#include "sim/scenario.h"
+#include "sim/simulation.h"
+#include "sim/summary.h"
+
+namespace railcab::sim {
+
+/// The most frames one run may take: a longer run is refused before it starts.
+inline constexpr double kMaxRunFrames = 10'000'000.0;
+
+/// Where a run's outputs go.
+struct RunStreams {
+    std::ostream& trace;
+    std::ostream& summary;
+    std::ostream& report;
+    std::filesystem::path scratchDir;  ///< where the trace keeps its rows until the run ends
+};
+
+/// Runs `scenario` on `plugin` with `options` (its observers are this function's own) and writes
+/// the trace, summary.json and report.html to `streams`. The summary holds the expectations met
+/// and failed (`strict`: a warning fails the run too); none where the trace could not be
+/// written, and then `traceError` says why.
+std::optional<Summary> runWithOutputs(const Scenario& scenario, const hostcall::PluginExports& plugin,
+                                      SimOptions options, const RunStreams& streams,
+                                      const std::string& pluginName, bool strict, std::string& traceError);
+
+}  // namespace railcab::sim
