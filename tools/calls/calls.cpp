@@ -98,7 +98,12 @@ std::vector<std::string_view> splitFields(std::string_view line) {
 
 /// A field as a message quotes it: a control character (a NUL, an escape) as \xNN, so that the
 /// message shows what the file holds and the terminal is not steered by it.
-std::string quoted(std::string_view field) { return "'" + output::printable(field) + "'"; }
+std::string quoted(std::string_view field) {
+    std::string out = "'";
+    out += output::printable(field);
+    out += '\'';
+    return out;
+}
 
 /// How a number field read: as a number, as a number too large or too small for its type, or not.
 enum class Read { Ok, OutOfRange, NotANumber };
