@@ -11,6 +11,7 @@
 #include "cab/countdown.h"
 #include "cab/vigilance.h"
 #include "host/numeric.h"
+#include "protection/atc_profile.h"
 #include "protection/atc_supervision.h"
 #include "protection/ato.h"
 #include "protection/ato_start.h"
@@ -165,6 +166,17 @@ namespace {
 
 using ArrayPass = void (*)(int32_t* panel, int32_t* sound);
 
+/// Makes the compiler work `v` out here, where the frame wants it started, rather than next to
+/// the code that uses it.
+template <typename T>
+[[gnu::always_inline]] inline void startHere(T& v) {
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("" : "+x"(v));
+#else
+    (void)v;
+#endif
+}
+
 /// One frame with the array pass `Pass`: the stages in their order. The frame is compiled once
 /// for every CPU and, on x86, once more for CPUs with AVX2, so that the wide pass and the stages
 /// around it are one stretch of code; the arithmetic is the same in both. The state is the
@@ -173,14 +185,26 @@ using ArrayPass = void (*)(int32_t* panel, int32_t* sound);
 template <ArrayPass Pass>
 [[gnu::always_inline]] inline Handles frame(PluginState& __restrict s, const VehicleState& vehicle,
                                             int32_t* panel, int32_t* sound) {
-    // Under ATC a frame takes two square roots, for the braking curve and the TASC pattern. They
-    // depend only on where the train stood at the end of the last frame, which nothing before
-    // their stages moves, so they are started first and are done while the CPU stores the 512
-    // slots of the array pass.
+    // Under ATC a frame takes two square roots, for the braking curve and the TASC pattern, each
+    // after a division. They depend only on where the train stood at the end of the last frame,
+    // which nothing before their stages moves. The CPU finishes its work in program order, and
+    // while one long chain of arithmetic is unfinished everything after it waits in its queues,
+    // which fill within some fifty cycles: so the divisions start first, the roots only after the
+    // array pass, and neither half is a wait long enough to hold the frame up.
     const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
-    const float curve = atcInCharge ? atcCurveAhead(s) : 0.0f;
-    const float pattern = tascPatternAhead(s);
+    const bool curveDue = atcInCharge && !(s.atcPreviousSpeed < 0.0f);
+    CurveSquare curveSquare = curveDue ? atcBrakingCurveSquare(s) : CurveSquare{0.0, false};
+    const bool patternDue = s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE;
+    const double tascDistance = static_cast<double>(s.tascDistance);
+    const bool patternFar = patternDue && tascDistance > 20.0;
+    double patternSquare = patternFar ? tascPatternSquare(tascDistance) : 0.0;
+    startHere(curveSquare.square);
+    startHere(patternSquare);
     Pass(panel, sound);
+    const float curve = curveDue ? atcBrakingCurveFrom(s, curveSquare) : 0.0f;
+    const float pattern = patternFar   ? tascPatternFromSquare(patternSquare)
+                          : patternDue ? GetTascSpeed(s)
+                                       : 0.0f;
     Frame f{vehicle.speed,
             vehicle.time,
             satSub(vehicle.time, s.lastTime),
