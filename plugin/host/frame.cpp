@@ -137,7 +137,8 @@ void flushSoundCues(PluginState& s, Frame& f) {
     std::memcpy(&first, cues, 8);
     std::memcpy(&second, cues + 8, 8);
     std::memcpy(&third, cues + 16, 4);
-    if ((first | second | third) == 0) return;
+    if ((first | second | third) == 0) [[likely]]
+        return;
     int32_t* sound = f.sound;
     flushCue(s.playon, sound, SOUND_ON);
     flushCue(s.playUP, sound, SOUND_UP);
@@ -215,7 +216,7 @@ template <ArrayPass Pass>
     // Exactly one protection stage, chosen by the system in charge; ATS-SN in charge runs none.
     if (s.trainSystem == SYSTEM_NONE) {
         runNoSystemCheck(s, f);
-    } else if (atcInCharge) {
+    } else if (atcInCharge) [[likely]] {
         runAtcStage(s, f, curve);
     }
     // TASC raises the brake over what protection asked; the ATO then sees both brakes and the

@@ -102,7 +102,7 @@ void driveUnderAtc(PluginState& s, Frame& f) {
 }  // namespace
 
 void runAtoStage(PluginState& s, Frame& f) {
-    if (s.atoState == ATO_DISABLED) {
+    if (s.atoState == ATO_DISABLED) [[likely]] {
         dropPower(s);
         f.panel[PANEL_DISPLAY_ATO] = PANEL_ATO_WHITE;
     } else if (s.trainSystem != SYSTEM_ATC || s.atoAvailable == 0) {
