@@ -48,9 +48,11 @@ void runCabServicesStage(PluginState& s, Frame& f) {
     runAirConditioning(s, f);
     // The lamp shows what the light relay held at the start of the frame: one frame late.
     lightIf(f.panel, PANEL_CABLIGHT, s.CABLIGHTState == CABLIGHT_ON);
-    if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHON || s.CABLIGHT_AutoState == CABLIGHT_AUTO_ON) {
+    if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHON || s.CABLIGHT_AutoState == CABLIGHT_AUTO_ON)
+        [[unlikely]] {
         s.CABLIGHTState = CABLIGHT_ON;
-    } else if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHOFF && s.CABLIGHT_AutoState == CABLIGHT_AUTO_OFF) {
+    } else if (s.CABLIGHT_SWITCHState == CABLIGHT_SWITCHOFF && s.CABLIGHT_AutoState == CABLIGHT_AUTO_OFF)
+        [[likely]] {
         s.CABLIGHTState = CABLIGHT_OFF;
     }
     lightIf(f.panel, PANEL_DIRECTION, s.DirectionSetting == Direction_F);

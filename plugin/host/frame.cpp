@@ -194,18 +194,26 @@ template <ArrayPass Pass>
     // array pass, and neither half is a wait long enough to hold the frame up.
     const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
     const bool curveDue = atcInCharge && !(s.atcPreviousSpeed < 0.0f);
-    CurveSquare curveSquare = curveDue ? atcBrakingCurveSquare(s) : CurveSquare{0.0, false};
+    CurveSquare curveSquare{0.0, false};
+    if (curveDue) [[likely]]
+        curveSquare = atcBrakingCurveSquare(s);
     const bool patternDue = s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE;
     const double tascDistance = static_cast<double>(s.tascDistance);
     const bool patternFar = patternDue && tascDistance > 20.0;
-    double patternSquare = patternFar ? tascPatternSquare(tascDistance) : 0.0;
+    double patternSquare = 0.0;
+    if (patternFar) patternSquare = tascPatternSquare(tascDistance);
     startHere(curveSquare.square);
     startHere(patternSquare);
     Pass(panel, sound);
-    const float curve = curveDue ? atcBrakingCurveFrom(s, curveSquare) : 0.0f;
-    const float pattern = patternFar   ? tascPatternFromSquare(patternSquare)
-                          : patternDue ? GetTascSpeed(s)
-                                       : 0.0f;
+    float curve = 0.0f;
+    if (curveDue) [[likely]]
+        curve = atcBrakingCurveFrom(s, curveSquare);
+    float pattern = 0.0f;
+    if (patternFar) {
+        pattern = tascPatternFromSquare(patternSquare);
+    } else if (patternDue) [[unlikely]] {
+        pattern = GetTascSpeed(s);
+    }
     Frame f{vehicle.speed,
             vehicle.time,
             satSub(vehicle.time, s.lastTime),
