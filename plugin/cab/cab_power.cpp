@@ -58,10 +58,10 @@ void runCabServicesStage(PluginState& s, Frame& f) {
     lightIf(f.panel, PANEL_DIRECTION, s.DirectionSetting == Direction_F);
     // In a gap of the power rail a slow train loses traction; a fast one coasts over the gap
     // with traction until it slows. Once lost, traction comes back only with a live rail.
-    if (s.POWERRRAILState == POWERRAIL_OFF && s.TRACTIONState == TRACTION_ON && f.speed < 30.0f)
-        [[unlikely]] {
-        s.TRACTIONState = TRACTION_OFF;
-    } else if (s.POWERRRAILState == POWERRAIL_ON && s.TRACTIONState == TRACTION_OFF) [[unlikely]] {
+    if (s.TRACTIONState == TRACTION_ON) [[likely]] {
+        if (s.POWERRRAILState == POWERRAIL_OFF && f.speed < 30.0f) [[unlikely]]
+            s.TRACTIONState = TRACTION_OFF;
+    } else if (s.TRACTIONState == TRACTION_OFF && s.POWERRRAILState == POWERRAIL_ON) {
         s.TRACTIONState = TRACTION_ON;
     }
     if (s.TRACTIONState == TRACTION_OFF) f.handles.power = 0;

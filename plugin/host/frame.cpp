@@ -193,15 +193,19 @@ template <ArrayPass Pass>
     // which fill within some fifty cycles: so the divisions start first, the roots only after the
     // array pass, and neither half is a wait long enough to hold the frame up.
     const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
-    const bool curveDue = atcInCharge && !(s.atcPreviousSpeed < 0.0f);
+    bool curveDue = false;
     CurveSquare curveSquare{0.0, false};
-    if (curveDue) [[likely]]
-        curveSquare = atcBrakingCurveSquare(s);
+    if (atcInCharge) [[likely]] {
+        curveDue = !(s.atcPreviousSpeed < 0.0f);
+        if (curveDue) [[likely]]
+            curveSquare = atcBrakingCurveSquare(s);
+    }
     const bool patternDue = s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE;
     const double tascDistance = static_cast<double>(s.tascDistance);
     const bool patternFar = patternDue && tascDistance > 20.0;
     double patternSquare = 0.0;
-    if (patternFar) patternSquare = tascPatternSquare(tascDistance);
+    if (patternFar) [[likely]]
+        patternSquare = tascPatternSquare(tascDistance);
     startHere(curveSquare.square);
     startHere(patternSquare);
     Pass(panel, sound);
@@ -209,7 +213,7 @@ template <ArrayPass Pass>
     if (curveDue) [[likely]]
         curve = atcBrakingCurveFrom(s, curveSquare);
     float pattern = 0.0f;
-    if (patternFar) {
+    if (patternFar) [[likely]] {
         pattern = tascPatternFromSquare(patternSquare);
     } else if (patternDue) [[unlikely]] {
         pattern = GetTascSpeed(s);

@@ -82,7 +82,7 @@ CurveSquare atcBrakingCurveSquare(const PluginState& s) {
 float atcBrakingCurveFrom(const PluginState& s, CurveSquare q) {
     const float start = s.atcPreviousSpeed;
     float v = s.atcNextSpeed;
-    if (q.inSection) {
+    if (q.inSection) [[likely]] {
         // A section the route gave a negative length has no curve; hold the curve at 0 rather
         // than let a NaN switch supervision off.
         v = q.square >= 0.0 ? static_cast<float>(std::sqrt(q.square)) : 0.0f;

@@ -119,7 +119,8 @@ void runAtoStage(PluginState& s, Frame& f) {
     if (s.atoState == ATO_IDLE) {
         f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : kHoldingNotch;
     }
-    if (s.atoState == ATO_CRUISE && f.speed < 0.3f) f.handles.brake = 1;
+    if (s.atoState == ATO_CRUISE && f.speed < 0.3f) [[unlikely]]
+        f.handles.brake = 1;
 }
 
 }  // namespace railcab
