@@ -64,6 +64,22 @@ __attribute__((target("avx2"))) void resetPanelAndAgeSoundAvx2(int32_t* panel, i
     }
 }
 
+// With AVX-512 one instruction ages sixteen slots: the smaller of each command and 1 (0 for a
+// continuous sound, 1 for anything else) picks its aged value out of a two-entry table. Half the
+// instructions of the AVX2 pass, which is what a frame's time follows.
+__attribute__((target("avx512f"))) void resetPanelAndAgeSoundAvx512(int32_t* panel, int32_t* sound) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i aged =
+        _mm512_setr_epi32(SOUND_CMD_STOP, SOUND_CMD_UNCHANGED, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+#pragma GCC unroll 16
+    for (int i = 0; i < kSlotCount; i += 16) {
+        _mm512_storeu_si512(panel + i, zero);
+        const __m512i v = _mm512_loadu_si512(sound + i);
+        _mm512_storeu_si512(sound + i, _mm512_permutexvar_epi32(_mm512_min_epu32(v, one), aged));
+    }
+}
+
 bool cpuHasAvx2() {
     unsigned a = 0;
     unsigned b = 0;
@@ -80,6 +96,32 @@ bool cpuHasAvx2() {
     if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) return false;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     return (b & bit_AVX2) != 0;
+}
+
+bool cpuHasAvx512() {
+    if (!cpuHasAvx2()) return false;
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    // Besides the AVX state, the operating system must save the mask registers and both halves of
+    // the 512-bit registers.
+    unsigned xcr0 = 0;
+    unsigned xcr0High = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    constexpr unsigned kAvx512State = 0xE6;
+    if ((xcr0 & kAvx512State) != kAvx512State) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & bit_AVX512F) != 0;
+}
+
+bool cpuRunsAvx512AtFullClock() {
+    unsigned a = 0;
+    unsigned vendor[3] = {0, 0, 0};
+    if (__get_cpuid(0, &a, &vendor[0], &vendor[2], &vendor[1]) == 0) return false;
+    char name[13] = {};
+    std::memcpy(name, vendor, 12);
+    return std::strcmp(name, "AuthenticAMD") == 0;
 }
 
 #else
@@ -179,8 +221,9 @@ template <typename T>
 }
 
 /// One frame with the array pass `Pass`: the stages in their order. The frame is compiled once
-/// for every CPU and, on x86, once more for CPUs with AVX2, so that the wide pass and the stages
-/// around it are one stretch of code; the arithmetic is the same in both. The state is the
+/// for every CPU and, on x86, once more for CPUs with AVX2 and once for those with AVX-512, so
+/// that the wide pass and the stages around it are one stretch of code; the arithmetic is the
+/// same in all. The state is the
 /// plug-in's own and never shares memory with the host's arrays, which saves the stages reading
 /// it again after every lamp they write.
 template <ArrayPass Pass>
@@ -272,6 +315,12 @@ template <ArrayPass Pass>
     return frame<resetPanelAndAgeSoundAvx2>(s, vehicle, panel, sound);
 }
 
+[[gnu::flatten]] __attribute__((target("avx512f"))) Handles runFrameAvx512(PluginState& s,
+                                                                           const VehicleState& vehicle,
+                                                                           int32_t* panel, int32_t* sound) {
+    return frame<resetPanelAndAgeSoundAvx512>(s, vehicle, panel, sound);
+}
+
 namespace {
 
 using FrameCycle = Handles (*)(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
@@ -285,14 +334,19 @@ void firstArrayPass(int32_t* panel, int32_t* sound);
 constinit std::atomic<FrameCycle> g_frame{firstFrame};
 constinit std::atomic<ArrayPass> g_arrayPass{firstArrayPass};
 
+/// The widest version worth running here: AVX-512 only where it costs the CPU no clock.
+bool wantsAvx512() { return cpuHasAvx512() && cpuRunsAvx512AtFullClock(); }
+
 Handles firstFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
-    const FrameCycle cycle = cpuHasAvx2() ? runFrameAvx2 : runFrameSse2;
+    const FrameCycle cycle = wantsAvx512() ? runFrameAvx512 : cpuHasAvx2() ? runFrameAvx2 : runFrameSse2;
     g_frame.store(cycle, std::memory_order_relaxed);
     return cycle(s, vehicle, panel, sound);
 }
 
 void firstArrayPass(int32_t* panel, int32_t* sound) {
-    const ArrayPass pass = cpuHasAvx2() ? resetPanelAndAgeSoundAvx2 : resetPanelAndAgeSoundSse2;
+    const ArrayPass pass = wantsAvx512()  ? resetPanelAndAgeSoundAvx512
+                           : cpuHasAvx2() ? resetPanelAndAgeSoundAvx2
+                                          : resetPanelAndAgeSoundSse2;
     g_arrayPass.store(pass, std::memory_order_relaxed);
     pass(panel, sound);
 }

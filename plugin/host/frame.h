@@ -39,14 +39,23 @@ Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, in
 void resetPanelAndAgeSound(int32_t* panel, int32_t* sound);
 
 #if defined(__x86_64__) || defined(__i386__)
-/// The frame and its array pass as compiled for every CPU the plug-in runs on (SSE2), and for
-/// CPUs with AVX2, where only `cpuHasAvx2()`. Every output is the same bit for bit.
+/// The frame and its array pass as compiled for every CPU the plug-in runs on (SSE2), for CPUs
+/// with AVX2, where only `cpuHasAvx2()`, and for CPUs with AVX-512, where only `cpuHasAvx512()`.
+/// Every output is the same bit for bit.
 Handles runFrameSse2(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 Handles runFrameAvx2(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+Handles runFrameAvx512(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 void resetPanelAndAgeSoundSse2(int32_t* panel, int32_t* sound);
 void resetPanelAndAgeSoundAvx2(int32_t* panel, int32_t* sound);
+void resetPanelAndAgeSoundAvx512(int32_t* panel, int32_t* sound);
 /// Whether this CPU, and the operating system, can run AVX2 code.
 bool cpuHasAvx2();
+/// Whether this CPU, and the operating system, can run AVX-512 (foundation) code.
+bool cpuHasAvx512();
+/// Whether this CPU keeps its clock while it runs 512-bit instructions: AMD's do. Several Intel
+/// CPUs lower their clock for a while after them, which would slow the host's own work more than
+/// the frame gains; there the frame runs its AVX2 version.
+bool cpuRunsAvx512AtFullClock();
 #endif
 
 /// Counts the stopping-point and section distances down by the distance run this frame.
