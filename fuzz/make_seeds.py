@@ -124,6 +124,10 @@ def scenario_seeds():
         'beacon_rows.toml': TRAIN + '[route]\nbeacons = [\n  [0, 7, 500808070],\n  [5.5, 2, 0],\n  [5.5, "7", 1],\n'
                             '  [9],\n  [1e9, 7, 1],\n  [10, 7, 99999999999],\n  {at = 1},\n]\n\n'
                             '[[route.beacon]]\nat = 5.5\ntype = 2\ndata = 1\n',
+        # Rows of plain numbers, which the reader scans itself, in every layout the scan takes.
+        'beacon_rows_scanned.toml': TRAIN + '[ route ]\nbeacons = [ # made by a script\r\n\t[0,7,500808070,],\r\n'
+                                    '  [ +5.5 , 6 , 6080150 ] , # a stop\r\n  [1e3, -0, 3000000000],\n'
+                                    '  [12.25, 1, 1]] # end\nnext = 1\n',
     }
 
 

@@ -1,6 +1,7 @@
 // Fuzz target: any text as a scenario file of `railcab sim`. The reader must answer with a
 // scenario or with its faults, one "FILE:LINE:COLUMN: ..." line each, and never crash, hang or
-// throw; a scenario it accepts has every position and time a number the simulator can use.
+// throw; a scenario it accepts has every position and time a number the simulator can use; and
+// beacon rows it scans itself read exactly as the TOML parser reads them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +71,27 @@ void checkFaults(const std::string& error) {
     }
 }
 
+/// Everything a read said and kept about the beacons, to the bit.
+std::string readingOf(const railcab::sim::ScenarioRead& r) {
+    std::string out;
+    const auto place = [](railcab::sim::SourcePos p) {
+        return std::to_string(p.line) + ":" + std::to_string(p.column) + " ";
+    };
+    for (const railcab::sim::ScenarioMessage& m : r.faults)
+        out += place(m.where) + m.message + "\n";
+    for (const railcab::sim::ScenarioMessage& m : r.notes)
+        out += place(m.where) + m.message + "\n";
+    out += std::to_string(r.unshownFaults) + "\n";
+    if (!r.scenario) return out;
+    for (const railcab::sim::RouteBeacon& b : r.scenario->beacons) {
+        char at[40];
+        std::snprintf(at, sizeof at, "%a ", b.at);
+        out += at + std::to_string(b.type) + " " + std::to_string(b.data) + " " + place(b.where) +
+               place(b.atPos) + place(b.typePos) + place(b.fields[0]) + "\n";
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,5 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         checkFaults(error);
     }
+    // Beacon rows the reader scans itself must read as the TOML parser reads them.
+    const std::string scanned =
+        readingOf(railcab::sim::readScenario(text, "fuzz.toml", railcab::sim::RowsRead::Scanned));
+    const std::string parsed =
+        readingOf(railcab::sim::readScenario(text, "fuzz.toml", railcab::sim::RowsRead::Parsed));
+    if (scanned != parsed) fail("beacon rows scanned and parsed read apart", scanned + "---\n" + parsed);
     return 0;
 }

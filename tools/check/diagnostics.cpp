@@ -84,9 +84,11 @@ void printDiagnostic(std::ostream& out, const std::string& path, const SourceLin
     const std::string_view text = lines.line(d.where.line);
     if (d.where.line != 0 && !text.empty()) {
         char gutter[32];
-        std::snprintf(gutter, sizeof gutter, "%5u | ", d.where.line);
+        const int width = std::snprintf(gutter, sizeof gutter, "%5u | ", d.where.line);
         out << gutter << printable(text) << '\n';
-        out << "      | " << caretUnder(text, d.where.column) << '\n';
+        // The caret's line has the same gutter, blank, however many digits the line number has.
+        out << std::string(static_cast<size_t>(width) - 2, ' ') << "| " << caretUnder(text, d.where.column)
+            << '\n';
     }
     for (const Diagnostic& note : d.notes)
         printDiagnostic(out, path, lines, note);

@@ -288,18 +288,27 @@ constexpr std::string_view kRowsUnderTablesName =
 /// The rows' name in a message: "[route] beacons row 3", counting from 1.
 std::string rowName(size_t index) { return "[route] beacons row " + std::to_string(index + 1); }
 
-/// The type or data of a row: a 32-bit integer, as the host passes it.
-std::optional<int32_t> rowWhole(Faults& faults, const toml::node& n, size_t index, const ScenarioKey& k) {
+/// A type or data already known to be an integer, in the 32 bits the host passes.
+std::optional<int32_t> wholeInRange(Faults& faults, SourcePos where, int64_t v, size_t index,
+                                    const ScenarioKey& k) {
     const auto min = static_cast<int64_t>(k.minimum);
     const auto max = static_cast<int64_t>(k.maximum);
-    if (const auto* i = n.as_integer()) {
-        if (i->get() >= min && i->get() <= max) return static_cast<int32_t>(i->get());
-        faults.at(n.source(), rowName(index) + " " + std::string(k.name) + " must be an integer from " +
-                                  std::to_string(min) + " to " + std::to_string(max) + ", got " +
-                                  std::to_string(i->get()));
-        return std::nullopt;
-    }
-    std::string why = rowName(index) + " " + std::string(k.name) + " must be an integer, got " + typeName(n);
+    if (v >= min && v <= max) return static_cast<int32_t>(v);
+    faults.at(where.line, where.column,
+              rowName(index) + " " + std::string(k.name) + " must be an integer from " + std::to_string(min) +
+                  " to " + std::to_string(max) + ", got " + std::to_string(v));
+    return std::nullopt;
+}
+
+/// A type or data that is not an integer: what it is and how to write it.
+std::string notWholeText(size_t index, const ScenarioKey& k, const std::string& type) {
+    return rowName(index) + " " + std::string(k.name) + " must be an integer, got " + type;
+}
+
+/// The type or data of a row: a 32-bit integer, as the host passes it.
+std::optional<int32_t> rowWhole(Faults& faults, const toml::node& n, size_t index, const ScenarioKey& k) {
+    if (const auto* i = n.as_integer()) return wholeInRange(faults, placeOf(n.source()), i->get(), index, k);
+    std::string why = notWholeText(index, k, typeName(n));
     if (const auto* quoted = n.as_string()) {
         why += beacons::parseInt32(quoted->get())
                    ? ": write " + quoted->get() + " without the quotes"
@@ -310,22 +319,47 @@ std::optional<int32_t> rowWhole(Faults& faults, const toml::node& n, size_t inde
     return std::nullopt;
 }
 
-/// The position of a row, in the range of a [[route.beacon]] at.
-std::optional<double> rowAt(Faults& faults, const toml::node& n, size_t index) {
+/// A position already known to be a number, in the range of a [[route.beacon]] at.
+std::optional<double> atInRange(Faults& faults, SourcePos where, double v, size_t index) {
     const ScenarioKey& k = beaconKey("at");
-    double v = 0.0;
-    if (const auto* i = n.as_integer()) {
-        v = static_cast<double>(i->get());
-    } else if (const auto* f = n.as_floating_point()) {
-        v = f->get();
-    } else {
-        faults.at(n.source(), rowName(index) + " at must be a number, got " + typeName(n));
-        return std::nullopt;
-    }
     if (std::isfinite(v) && v >= k.minimum && v <= k.maximum) return v;
-    faults.at(n.source(), rowName(index) + " at must be a number from " + numberText(k.minimum) + " to " +
-                              numberText(k.maximum) + " " + std::string(k.unit) + ", got " + numberText(v));
+    faults.at(where.line, where.column,
+              rowName(index) + " at must be a number from " + numberText(k.minimum) + " to " +
+                  numberText(k.maximum) + " " + std::string(k.unit) + ", got " + numberText(v));
     return std::nullopt;
+}
+
+/// The position of a row.
+std::optional<double> rowAt(Faults& faults, const toml::node& n, size_t index) {
+    if (const auto* i = n.as_integer())
+        return atInRange(faults, placeOf(n.source()), static_cast<double>(i->get()), index);
+    if (const auto* f = n.as_floating_point()) return atInRange(faults, placeOf(n.source()), f->get(), index);
+    faults.at(n.source(), rowName(index) + " at must be a number, got " + typeName(n));
+    return std::nullopt;
+}
+
+/// Where a row and its three values stand.
+struct RowPlaces {
+    SourcePos row;
+    SourcePos at;
+    SourcePos type;
+    SourcePos data;
+};
+
+/// A row whose three values are good: the beacon, with the notes its type and data draw.
+void keepRow(Faults& faults, size_t index, double at, int32_t type, int32_t data, const RowPlaces& where,
+             std::vector<RouteBeacon>& out) {
+    RouteBeacon b;
+    b.at = at;
+    b.type = type;
+    b.data = data;
+    for (const std::string& note : beacons::beaconNotes(b.type, b.data))
+        faults.note(where.row.line, where.row.column, rowName(index) + ": " + note);
+    b.where = where.row;
+    b.atPos = where.at;
+    b.typePos = where.type;
+    b.fields.fill(where.data);
+    out.push_back(b);
 }
 
 /// [route] beacons: one row [at, type, data] a beacon, each read as a [[route.beacon]] with type
@@ -366,17 +400,39 @@ void readBeaconRows(Faults& faults, const toml::node& n, std::vector<RouteBeacon
         const auto type = rowWhole(faults, typeNode, index, beaconKey("type"));
         const auto data = rowWhole(faults, dataNode, index, beaconKey("data"));
         if (!at || !type || !data) continue;
-        RouteBeacon b;
-        b.at = *at;
-        b.type = *type;
-        b.data = *data;
-        for (const std::string& note : beacons::beaconNotes(b.type, b.data))
-            faults.note(e.source(), rowName(index) + ": " + note);
-        b.where = placeOf(e.source());
-        b.atPos = placeOf(atNode.source());
-        b.typePos = placeOf(typeNode.source());
-        b.fields.fill(placeOf(dataNode.source()));
-        out.push_back(b);
+        keepRow(faults, index, *at, *type, *data,
+                {placeOf(e.source()), placeOf(atNode.source()), placeOf(typeNode.source()),
+                 placeOf(dataNode.source())},
+                out);
+    }
+}
+
+/// Where the rows of plain numbers are read by a scan of their own, not by the parser.
+constexpr strict_toml::RowsKey kBeaconRowsKey{"route", "beacons", 3};
+
+/// The same rows when they were all plain numbers, read straight from the text: the same
+/// beacons, faults and notes as the parser's rows give.
+void readBeaconRows(Faults& faults, const strict_toml::Rows& rows, std::vector<RouteBeacon>& out) {
+    static const std::string kFraction = typeName(toml::value<double>(0.0));
+    out.reserve(out.size() + rows.places.size());
+    for (size_t index = 0; index < rows.places.size(); ++index) {
+        const uint32_t line = rows.places[index].line;
+        const strict_toml::RowCell* cell = &rows.cells[index * rows.width];
+        const auto place = [line](const strict_toml::RowCell& c) { return SourcePos{line, c.column}; };
+        const auto whole = [&](const strict_toml::RowCell& c,
+                               const ScenarioKey& k) -> std::optional<int32_t> {
+            if (c.integer) return wholeInRange(faults, place(c), c.whole, index, k);
+            faults.at(line, c.column, notWholeText(index, k, kFraction));
+            return std::nullopt;
+        };
+        const auto at =
+            atInRange(faults, place(cell[0]),
+                      cell[0].integer ? static_cast<double>(cell[0].whole) : cell[0].number, index);
+        const auto type = whole(cell[1], beaconKey("type"));
+        const auto data = whole(cell[2], beaconKey("data"));
+        if (!at || !type || !data) continue;
+        keepRow(faults, index, *at, *type, *data,
+                {{line, rows.places[index].column}, place(cell[0]), place(cell[1]), place(cell[2])}, out);
     }
 }
 
@@ -621,11 +677,17 @@ void readSection(TableReader& t, std::vector<SignalSection>& out) {
 }
 
 /// [route]: the beacons, signal sections and stopping points along the line.
-void readRoute(Faults& faults, const toml::table& route, Scenario& s) {
+void readRoute(Faults& faults, const toml::table& route, const strict_toml::Rows* plainRows, Scenario& s) {
     TableReader r(faults, route, "[route]");
     // The tables first, then the rows: at one position the run meets them in this order.
     readBeaconTables(faults, r, s.beacons);
-    if (const toml::node* rows = r.node(routeKey("beacons").name)) readBeaconRows(faults, *rows, s.beacons);
+    if (const toml::node* rows = r.node(routeKey("beacons").name)) {
+        if (plainRows != nullptr) {
+            readBeaconRows(faults, *plainRows, s.beacons);
+        } else {
+            readBeaconRows(faults, *rows, s.beacons);
+        }
+    }
     eachTable(faults, tableArray(r, std::string(routeKey("section").name), "route.section"),
               "[[route.section]]", [&](TableReader& t, const toml::table&) { readSection(t, s.signals); });
     // The driver's actions name stops, so two stops of one name would leave the driver guessing:
@@ -673,7 +735,7 @@ void readExpect(TableReader& t, const std::vector<StopPoint>& stops, Expectation
 
 /// Every table of the file, in the order an author reads them: the driver's actions last, since
 /// they name the train's notches and the route's stops.
-void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
+void readScenario(Faults& faults, const toml::table& root, const strict_toml::Rows* plainRows, Scenario& s) {
     TableReader top(faults, root, "the scenario");
     if (auto v = text(top, topKey("title"))) s.title = *v;
     // A description may run over several lines.
@@ -694,7 +756,7 @@ void readScenario(Faults& faults, const toml::table& root, Scenario& s) {
         keepPlaces(t, kRunKeys, "run", s);
     }
     if (const toml::table* route = subTable(top, std::string(topKey("route").name)))
-        readRoute(faults, *route, s);
+        readRoute(faults, *route, plainRows, s);
     if (const toml::table* expect = subTable(top, std::string(topKey("expect").name))) {
         TableReader t(faults, *expect, "[expect]");
         readExpect(t, s.stops, s.expect);
@@ -720,13 +782,17 @@ std::vector<ScenarioMessage> messages(const std::vector<strict_toml::Placed>& pl
 }
 
 /// Reads the text into `read` and returns the faults as one text, empty when there are none.
-std::string readInto(const std::string& text, const std::string& path, ScenarioRead& read) {
+std::string readInto(const std::string& text, const std::string& path, RowsRead rowsRead,
+                     ScenarioRead& read) {
     Faults faults(path);
-    const std::optional<toml::table> root = strict_toml::parse(text, path, faults);
+    std::optional<strict_toml::Rows> plainRows;
+    const std::optional<toml::table> root =
+        rowsRead == RowsRead::Scanned ? strict_toml::parse(text, path, faults, &kBeaconRowsKey, &plainRows)
+                                      : strict_toml::parse(text, path, faults);
     if (root) {
         Scenario s;
         s.path = path;
-        readScenario(faults, *root, s);
+        readScenario(faults, *root, plainRows ? &*plainRows : nullptr, s);
         if (!faults.any()) {
             s.notes = faults.notes();
             // The run passes the route in position order; what stands at one position keeps the
@@ -759,15 +825,15 @@ SourcePos Scenario::placeOf(const std::string& tableDotKey) const {
     return {};
 }
 
-ScenarioRead readScenario(const std::string& text, const std::string& path) {
+ScenarioRead readScenario(const std::string& text, const std::string& path, RowsRead rows) {
     ScenarioRead read;
-    readInto(text, path, read);
+    readInto(text, path, rows, read);
     return read;
 }
 
 std::optional<Scenario> parseScenario(const std::string& text, const std::string& path, std::string& error) {
     ScenarioRead read;
-    const std::string faults = readInto(text, path, read);
+    const std::string faults = readInto(text, path, RowsRead::Scanned, read);
     if (!read.scenario) error = faults;
     return std::move(read.scenario);
 }

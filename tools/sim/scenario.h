@@ -156,8 +156,14 @@ struct ScenarioRead {
     std::string unshown;                  ///< a line that says so, without the file's name; empty without
 };
 
+/// How [route] beacons rows of plain numbers are read: by a scan of their own, many times faster
+/// than the TOML parser builds them, or by the parser, as every other value is. Both give the
+/// same scenario, faults and notes; the parser's way is there to show that they do.
+enum class RowsRead { Scanned, Parsed };
+
 /// The same as parseScenario, for a caller that shows each fault with its line of the file.
-ScenarioRead readScenario(const std::string& text, const std::string& path);
+ScenarioRead readScenario(const std::string& text, const std::string& path,
+                          RowsRead rows = RowsRead::Scanned);
 
 /// The whole text of a scenario file, or nothing with `error` saying why it cannot be read.
 std::optional<std::string> scenarioText(const std::string& path, std::string& error);

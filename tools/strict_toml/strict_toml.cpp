@@ -3,8 +3,10 @@
 #include "strict_toml/strict_toml.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <sstream>
+#include <system_error>
 
 namespace railcab::strict_toml {
 
@@ -48,11 +50,194 @@ std::string ordinal(size_t n) {
     return std::to_string(n) + suffix;
 }
 
+/// Reads an array of rows of plain numbers, `[[1, 2.5, -3], ...]`, straight from the text: the
+/// form a generator writes, which the parser would build a node at a time. Anything else in the
+/// array, and any number the parser might read otherwise or turn down, makes the scan give up
+/// and leave the array to the parser, which says what is wrong with it.
+class RowsScan {
+public:
+    RowsScan(std::string_view text, size_t width, Rows& out) : t_(text), width_(width), out_(out) {}
+
+    /// From the array's '[' at `offset` (line `line`, column `column`); on success, the offset
+    /// just past its closing ']', which stands on line() and began at lineStart().
+    std::optional<size_t> run(size_t offset, uint32_t line, uint32_t column) {
+        i_ = offset + 1;
+        line_ = line;
+        lineStart_ = offset;
+        lineColumn_ = column;
+        out_.width = width_;
+        for (;;) {
+            if (!gap()) return std::nullopt;
+            if (i_ >= t_.size()) return std::nullopt;
+            if (t_[i_] == ']') return i_ + 1;
+            if (t_[i_] != '[' || !row()) return std::nullopt;
+            if (!gap() || i_ >= t_.size()) return std::nullopt;
+            if (t_[i_] == ',') {
+                ++i_;
+            } else if (t_[i_] != ']') {
+                return std::nullopt;
+            }
+        }
+    }
+
+private:
+    /// Blanks, line breaks and comments between rows. A comment holds printable ASCII and tabs
+    /// only here: whatever else the parser would have to judge.
+    bool gap() {
+        while (i_ < t_.size()) {
+            const char c = t_[i_];
+            if (c == ' ' || c == '\t') {
+                ++i_;
+            } else if (c == '\n' || (c == '\r' && i_ + 1 < t_.size() && t_[i_ + 1] == '\n')) {
+                i_ += c == '\n' ? 1 : 2;
+                ++line_;
+                lineStart_ = i_;
+                lineColumn_ = 1;
+            } else if (c == '#') {
+                for (++i_; i_ < t_.size() && t_[i_] != '\n' && t_[i_] != '\r'; ++i_) {
+                    const auto b = static_cast<unsigned char>(t_[i_]);
+                    if ((b < 0x20 && b != '\t') || b >= 0x7f) return false;
+                }
+            } else {
+                return true;
+            }
+        }
+        return true;
+    }
+
+    void blanks() {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t'))
+            ++i_;
+    }
+
+    /// `[a, b, c]` on one line, an optional comma after the last number.
+    bool row() {
+        out_.places.push_back({line_, column()});
+        ++i_;
+        for (size_t k = 0; k < width_; ++k) {
+            blanks();
+            if (!number()) return false;
+            blanks();
+            if (i_ < t_.size() && t_[i_] == ',') {
+                ++i_;
+                blanks();
+            } else if (k + 1 < width_) {
+                return false;
+            }
+        }
+        if (i_ >= t_.size() || t_[i_] != ']') return false;
+        ++i_;
+        return true;
+    }
+
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
+
+    /// A decimal integer or a decimal number with a fraction or an exponent, written as the
+    /// parser takes it: no leading zeros, no underscores, no hex, no inf or nan.
+    bool number() {
+        const size_t start = i_;
+        const uint32_t at = column();
+        const bool plus = i_ < t_.size() && t_[i_] == '+';
+        if (i_ < t_.size() && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
+        const size_t digits = i_;
+        while (i_ < t_.size() && digit(t_[i_]))
+            ++i_;
+        const size_t whole = i_ - digits;
+        if (whole == 0 || (whole > 1 && t_[digits] == '0')) return false;
+        bool fraction = false;
+        if (i_ < t_.size() && t_[i_] == '.') {
+            fraction = true;
+            const size_t first = ++i_;
+            while (i_ < t_.size() && digit(t_[i_]))
+                ++i_;
+            if (i_ == first) return false;
+        }
+        if (i_ < t_.size() && (t_[i_] == 'e' || t_[i_] == 'E')) {
+            fraction = true;
+            ++i_;
+            if (i_ < t_.size() && (t_[i_] == '+' || t_[i_] == '-')) ++i_;
+            const size_t first = i_;
+            while (i_ < t_.size() && digit(t_[i_]))
+                ++i_;
+            if (i_ == first) return false;
+        }
+        // What follows a number is a blank, a comma or the row's end; anything else (a date, an
+        // underscore, a letter) is for the parser.
+        if (i_ >= t_.size() || (t_[i_] != ' ' && t_[i_] != '\t' && t_[i_] != ',' && t_[i_] != ']'))
+            return false;
+        const char* first = t_.data() + start + (plus ? 1 : 0);
+        const char* last = t_.data() + i_;
+        RowCell cell;
+        cell.column = at;
+        if (!fraction) {
+            // Up to 18 digits cannot overflow; longer ones are the parser's to judge.
+            if (whole > 18) return false;
+            cell.integer = true;
+            if (std::from_chars(first, last, cell.whole).ec != std::errc{}) return false;
+        } else {
+            // Correctly rounded, as the parser reads it; a number too long, beyond the doubles or
+            // so small that it loses precision is left to the parser, which may refuse it.
+            if (last - first > 40) return false;
+            if (std::from_chars(first, last, cell.number).ec != std::errc{}) return false;
+            if (cell.number != 0.0 && std::fpclassify(cell.number) != FP_NORMAL) return false;
+        }
+        out_.cells.push_back(cell);
+        return true;
+    }
+
+    /// The column of the scan's place: the rows are plain ASCII, one byte a character.
+    uint32_t column() const { return lineColumn_ + static_cast<uint32_t>(i_ - lineStart_); }
+
+public:
+    uint32_t line() const { return line_; }
+    size_t lineStart() const { return lineStart_; }
+
+private:
+    std::string_view t_;
+    size_t width_;
+    Rows& out_;
+    size_t i_ = 0;
+    uint32_t line_ = 1;
+    size_t lineStart_ = 0;     // where the line began, or where the scan began in it
+    uint32_t lineColumn_ = 1;  // the column at lineStart_
+};
+
+/// `text` with the array between `open` (its '[') and `close` (its ']') emptied: every line break
+/// kept, so every later line keeps its number, and the last line's characters turned to blanks,
+/// so whatever follows the array keeps its column.
+std::string withoutArray(std::string_view text, size_t open, size_t close) {
+    std::string out;
+    out.reserve(text.size() - (close - open) / 2);
+    out.append(text.substr(0, open + 1));
+    size_t lastBreak = open;
+    for (size_t k = open + 1; k < close; ++k) {
+        if (text[k] == '\n') {
+            if (text[k - 1] == '\r') out.push_back('\r');
+            out.push_back('\n');
+            lastBreak = k;
+        }
+    }
+    out.append(close - lastBreak - 1, ' ');
+    out.append(text.substr(close));
+    return out;
+}
+
 /// The scan behind checkShape: tokens enough to tell table headers, keys, values, strings and
 /// comments apart, with the depth of every key part and array on the way.
 class ShapeScan {
 public:
-    ShapeScan(std::string_view text, Faults& faults) : t_(text), faults_(faults) {}
+    /// With `watched`, the first array under that key, when it holds rows of plain numbers, is
+    /// read into `rows` on the way, and rowsSpan() says where it stood.
+    ShapeScan(std::string_view text, Faults& faults, const RowsKey* watched = nullptr,
+              std::optional<Rows>* rows = nullptr)
+        : t_(text), faults_(faults), watched_(rows != nullptr ? watched : nullptr), rows_(rows) {}
+
+    /// The '[' and the ']' of the rows read, when there were.
+    struct Span {
+        size_t open = std::string_view::npos;
+        size_t close = std::string_view::npos;
+    };
+    const Span& rowsSpan() const { return span_; }
 
     bool run() {
         while (i_ < t_.size()) {
@@ -83,7 +268,7 @@ private:
         switch (expect_) {
             case Expect::Statement:
                 if (c == '[') return header();
-                return key(base_);
+                return statementKey();
             case Expect::Key:
                 if (c == '}') return close(c);
                 return key(open_.empty() ? base_ : open_.back().depth);
@@ -101,8 +286,10 @@ private:
         const bool array = i_ < t_.size() && t_[i_] == '[';
         if (array) ++i_;
         int parts = 0;
+        const size_t partsStart = i_;
         if (!keyParts(array ? 1 : 0, parts)) return false;
         base_ = parts + (array ? 1 : 0);
+        inWatched_ = watched_ != nullptr && !array && trimmed(partsStart, i_) == watched_->table;
         expect_ = Expect::AfterValue;  // the closing brackets and the rest of the line
         return true;
     }
@@ -121,6 +308,48 @@ private:
             expect_ = Expect::AfterValue;
         }
         return true;
+    }
+
+    /// A key that begins a line; the first time it is the watched key of the watched table and its
+    /// value an array, where that array begins.
+    bool statementKey() {
+        const size_t start = i_;
+        if (!key(base_)) return false;
+        if (!inWatched_ || expect_ != Expect::Value || watchedSeen_) return true;
+        if (trimmed(start, i_ - 1) != watched_->key) return true;
+        watchedSeen_ = true;
+        skipBlanks();
+        if (i_ >= t_.size() || t_[i_] != '[') return true;
+        Rows read;
+        RowsScan scan(t_, watched_->width, read);
+        const auto end = scan.run(i_, line_, columnOf(i_));
+        if (!end) return true;  // not plain rows: scanned as any other value
+        span_ = {i_, *end - 1};
+        *rows_ = std::move(read);
+        i_ = *end;
+        if (scan.line() != line_) {
+            line_ = scan.line();
+            lineStart_ = scan.lineStart();
+        }
+        expect_ = Expect::AfterValue;
+        return true;
+    }
+
+    /// The text from `begin` to `end` without the blanks around it.
+    std::string_view trimmed(size_t begin, size_t end) const {
+        while (begin < end && (t_[begin] == ' ' || t_[begin] == '\t'))
+            ++begin;
+        while (end > begin && (t_[end - 1] == ' ' || t_[end - 1] == '\t'))
+            --end;
+        return t_.substr(begin, end - begin);
+    }
+
+    /// The column of `at` in the current line, counted in characters from 1 as the parser does.
+    uint32_t columnOf(size_t at) const {
+        uint32_t column = 1;
+        for (size_t k = lineStart_; k < at; ++k)
+            column += (static_cast<unsigned char>(t_[k]) & 0xc0) == 0x80 ? 0u : 1u;
+        return column;
     }
 
     /// Bare or quoted parts separated by dots; false, with a fault, at the part too deep.
@@ -224,10 +453,7 @@ private:
     }
 
     bool tooDeep(size_t at) {
-        uint32_t column = 1;
-        for (size_t k = lineStart_; k < at; ++k)
-            column += (static_cast<unsigned char>(t_[k]) & 0xc0) == 0x80 ? 0u : 1u;
-        faults_.at(line_, column,
+        faults_.at(line_, columnOf(at),
                    "the file nests too deep: tables and arrays more than " + std::to_string(kMaxDepth) +
                        " levels here, counting each part of a header or dotted key (a scenario needs a few; "
                        "look for a runaway header, key or bracket)");
@@ -264,6 +490,11 @@ private:
     int base_ = 0;        // depth of the table the last header opened
     int valueDepth_ = 0;  // depth of the value, or of the array entry, next read
     std::vector<Open> open_;
+    const RowsKey* watched_;
+    std::optional<Rows>* rows_;
+    bool inWatched_ = false;    // the last header opened the watched table
+    bool watchedSeen_ = false;  // the watched key came, whatever its value
+    Span span_;
 };
 
 /// Every key and string below `table`, checked for control characters.
@@ -343,8 +574,28 @@ void Faults::at(uint32_t line, uint32_t column, const std::string& message) {
 }
 
 void Faults::note(const toml::source_region& where, const std::string& message) {
-    notes_.push_back(placed(where.begin.line, where.begin.column, "note: " + message));
-    placedNotes_.push_back({where.begin.line, where.begin.column, message});
+    note(where.begin.line, where.begin.column, message);
+}
+
+void Faults::note(uint32_t line, uint32_t column, const std::string& message) {
+    // Every note keeps its place, for a check that shows each at its line; the lines printed stop
+    // at as many as the faults.
+    placedNotes_.push_back({line, column, message});
+    if (notes_.size() < kMaxFaultsShown) {
+        notes_.push_back(placed(line, column, "note: " + message));
+    } else {
+        ++unshownNotes_;
+    }
+}
+
+std::vector<std::string> Faults::notes() const {
+    std::vector<std::string> all = notes_;
+    if (unshownNotes_ > 0) {
+        all.push_back(path_ + ": " + std::to_string(unshownNotes_) +
+                      (unshownNotes_ == 1 ? " more note" : " more notes") + " not shown (only the first " +
+                      std::to_string(kMaxFaultsShown) + " are)");
+    }
+    return all;
 }
 
 std::string Faults::text() const {
@@ -383,21 +634,37 @@ std::string Faults::placed(uint32_t lineNumber, uint32_t column, const std::stri
     return line.str();
 }
 
-bool checkShape(std::string_view text, Faults& faults) {
-    if (text.size() > kMaxBytes) {
-        faults.at(1, 1,
-                  "the file is " + std::to_string(text.size() / (1024 * 1024)) + " MiB; at most " +
-                      std::to_string(kMaxBytes / (1024 * 1024)) + " MiB is read");
-        return false;
-    }
-    return ShapeScan(text, faults).run();
+namespace {
+
+bool sizeReadable(std::string_view text, Faults& faults) {
+    if (text.size() <= kMaxBytes) return true;
+    faults.at(1, 1,
+              "the file is " + std::to_string(text.size() / (1024 * 1024)) + " MiB; at most " +
+                  std::to_string(kMaxBytes / (1024 * 1024)) + " MiB is read");
+    return false;
 }
 
-std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults) {
-    if (!checkShape(text, faults)) return std::nullopt;
+}  // namespace
+
+bool checkShape(std::string_view text, Faults& faults) {
+    return sizeReadable(text, faults) && ShapeScan(text, faults).run();
+}
+
+std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults,
+                                 const RowsKey* rowsKey, std::optional<Rows>* rows) {
+    if (!sizeReadable(text, faults)) return std::nullopt;
+    ShapeScan shape(text, faults, rowsKey, rows);
+    if (!shape.run()) {
+        if (rows != nullptr) rows->reset();
+        return std::nullopt;
+    }
+    // Rows read by the scan are taken out of what the parser sees.
+    std::string withoutRows;
+    if (shape.rowsSpan().open != std::string_view::npos)
+        withoutRows = withoutArray(text, shape.rowsSpan().open, shape.rowsSpan().close);
     std::optional<toml::table> doc;
     try {
-        doc = toml::parse(text, path);
+        doc = toml::parse(withoutRows.empty() ? std::string_view(text) : std::string_view(withoutRows), path);
     } catch (const toml::parse_error& e) {
         faults.at(e.source(), "not valid TOML: " + std::string(e.description()));
         return std::nullopt;

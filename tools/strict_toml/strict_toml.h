@@ -52,8 +52,10 @@ public:
     void at(uint32_t line, uint32_t column, const std::string& message);
     /// Something that reads but may not be meant: shown beside the result, never refusing it.
     void note(const toml::source_region& where, const std::string& message);
+    void note(uint32_t line, uint32_t column, const std::string& message);
 
-    const std::vector<std::string>& notes() const { return notes_; }
+    /// The notes, one line each: the first kMaxFaultsShown, then a line for the rest.
+    std::vector<std::string> notes() const;
     bool any() const { return !lines_.empty(); }
     /// The faults found past the first kMaxFaultsShown, which are not kept.
     size_t unshown() const { return unshown_; }
@@ -73,13 +75,49 @@ private:
     std::vector<Placed> placedFaults_;
     std::vector<Placed> placedNotes_;
     size_t unshown_ = 0;
+    size_t unshownNotes_ = 0;
+};
+
+/// Where a file may hold a long array of short rows of numbers, as a generator writes them:
+/// `key = [[1, 2, 3], [4.5, 5, 6], ...]` in the table headed `[table]`, each row `width` numbers.
+struct RowsKey {
+    std::string_view table;
+    std::string_view key;
+    size_t width;
+};
+
+/// One number of such a row, in the row's line.
+struct RowCell {
+    uint32_t column = 0;
+    bool integer = false;  ///< written as an integer: `whole` holds it, else `number`
+    int64_t whole = 0;
+    double number = 0.0;
+};
+
+/// The rows as the file wrote them: row r is cells [r * width, (r + 1) * width), and begins at
+/// places[r] (its '['); a row stands on one line.
+struct Rows {
+    struct Place {
+        uint32_t line;
+        uint32_t column;
+    };
+    size_t width = 0;
+    std::vector<Place> places;
+    std::vector<RowCell> cells;
 };
 
 /// The document, or nothing with its faults: a file larger than kMaxBytes or nested deeper than
 /// kMaxDepth (found by a scan of its own, before the parser could run out of stack); "not valid
 /// TOML" at the place the parser stopped; a key or string that holds a control character (strings
 /// may hold tabs and line breaks; TableReader::string turns those down where one line is meant).
-std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults);
+///
+/// With `rowsKey`, rows of plain numbers under that key are read by a scan of their own, some
+/// thirty times faster than the parser builds them: then `rows` holds them and the document holds
+/// an empty array in their place, with every other value, fault and place as the parser gives
+/// them. Rows in any other form (a string, a table, a row of the wrong length, a number with an
+/// underscore or in hex, ...) are left to the parser, and `rows` stays empty.
+std::optional<toml::table> parse(const std::string& text, const std::string& path, Faults& faults,
+                                 const RowsKey* rowsKey = nullptr, std::optional<Rows>* rows = nullptr);
 
 /// The first place where `text` is larger or nests deeper than the limits above, with a fault for
 /// it; true when there is none. Linear in the text; strings and comments are skipped as the

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -285,6 +286,14 @@ TEST(CheckCommand, AFindingShowsItsLineWithACaretAndTheCountFollows) {
                   "      | \t         ^\n"
                   "1 error, 0 warnings\n");
     EXPECT_EQ(r.out, "");
+}
+
+TEST(CheckCommand, TheCaretStaysUnderItsColumnPastLine99999) {
+    std::string text = kBase;
+    while (std::count(text.begin(), text.end(), '\n') < 123455)
+        text += "#\n";
+    const CheckRun r = check(text + "[[route.section]]\nfrom = 500.0\naspect = 10\n", "long.toml");
+    EXPECT_NE(r.err.find("\n123458 | aspect = 10\n       |          ^\n"), std::string::npos) << r.err;
 }
 
 TEST(CheckCommand, ManyFaultsShowTheFirstAndCountEveryOne) {

@@ -2,6 +2,7 @@
 // column of the fault and what was expected.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -219,6 +220,67 @@ beacons = [
               "no train");
 }
 
+/// Everything a read said and kept, with every position and every number to the bit.
+std::string readingOf(const ScenarioRead& r) {
+    std::string out;
+    const auto place = [](SourcePos p) { return std::to_string(p.line) + ":" + std::to_string(p.column); };
+    for (const ScenarioMessage& m : r.faults)
+        out += "fault " + place(m.where) + " " + m.message + "\n";
+    for (const ScenarioMessage& m : r.notes)
+        out += "note " + place(m.where) + " " + m.message + "\n";
+    out += "unshown " + std::to_string(r.unshownFaults) + " " + r.unshown + "\n";
+    if (!r.scenario) return out;
+    for (const RouteBeacon& b : r.scenario->beacons) {
+        char at[40];
+        std::snprintf(at, sizeof at, "%a", b.at);
+        out += std::string("beacon ") + at + " " + std::to_string(b.type) + " " + std::to_string(b.data) +
+               " " + place(b.where) + " " + place(b.atPos) + " " + place(b.typePos) + " " +
+               place(b.fields[0]) + "\n";
+    }
+    return out;
+}
+
+TEST(SimScenario, BeaconRowsScannedReadAsTheParserReadsThem) {
+    std::string manyBad = "[route]\nbeacons = [\n";
+    for (int i = 0; i < 60; ++i)
+        manyBad += "  [" + std::to_string(i) + ", 7, 3000000000],\n";
+    manyBad += "]\n";
+    const std::string cases[] = {
+        "[route]\nbeacons = [[1, 7, 1], [2.5, 6, 6080150], [2.5, 6, 6010150]]\n",
+        "[route]\nbeacons = [ # generated\r\n\t[1,7,1,],\r\n  [ 2 , 7 , 2 ] , # two\r\n]\r\n",
+        "[route]\nbeacons = [[-5, 7, 1], [1e7, 99999999999, -3000000000], [1, 7.5, 2.0]]\n",
+        "[route]\nbeacons = [[+5, +7, -0], [-0.0, 0, 0], [0e0, 1, 1], [12.3456789012345678, 1, 1]]\n",
+        "[route]\nbeacons = [[123456789012345678, 7, 1], [1234567890123456789, 7, 1]]\n",
+        "[route]\nbeacons = [[12345678901234567890, 7, 1]]\n",
+        "[route]\nbeacons = [[0.1000000000000000055511151231257827021181583404541015625, 7, 1]]\n",
+        "[route]\nbeacons = [[1_000, 7, 1], [0x10, 7, 1], [inf, 7, 1]]\n",
+        "[route]\nbeacons = [[01, 7, 1]]\n",
+        "[route]\nbeacons = [[1., 7, 1]]\n",
+        "[route]\nbeacons = [[1e-400, 7, 1]]\n",
+        "[route]\nbeacons = [[1e400, 7, 1]]\n",
+        "[route]\nbeacons = [[1979-05-27, 7, 1]]\n",
+        "[route]\nbeacons = [[1, 7], [1, 7, 1, 4], [1, 7, \"1\"], {at = 1}]\n",
+        "[route]\nbeacons = [[1, 7, 1]\n, [2\n, 7, 1]]\n",
+        "[route]\nbeacons = [[1, 7, 1]] x = 1\n",
+        "[route]\nbeacons = [\n[1, 7, 1],\n  [2, 7, 2]] bad\n",
+        "[route]\nbeacons = [[1, 7, 1]]\nbeacons = [[2, 7, 2]]\n",
+        "[route]\nbeacons = [[1, 7, 1]]\n[[route.stop]]\nname = 5\nat = 1\n",
+        "[route]\nbeacons = [ # Gro\xc3\x9f"
+        "bahnhof\n[1, 7, 1]]\n",
+        "[route]\nbeacons = [ # \x01\n[1, 7, 1]]\n",
+        "[route]\nbeacons = []\n",
+        "[route]\nbeacons = [\n]\n[[route.beacon]]\nat = 1\ntype = 7\ndata = 1\n",
+        "[ route ]\nbeacons=[[3,7,1]]\n",
+        manyBad,
+    };
+    for (const std::string& rows : cases) {
+        const std::string text = kTrain + rows;
+        EXPECT_EQ(readingOf(readScenario(text, "rows.toml", RowsRead::Scanned)),
+                  readingOf(readScenario(text, "rows.toml", RowsRead::Parsed)))
+            << rows;
+    }
+}
+
 TEST(SimScenario, BeaconsOfOnePositionComeTablesFirstThenRowsEachInTheOrderWritten) {
     std::string error;
     const auto s = parseScenario(kTrain + R"([route]
@@ -266,6 +328,19 @@ TEST(SimScenario, PrintsTheFirstFaultsAndCountsTheRest) {
         lines[50],
         "many.toml: 10 more errors not shown (only the first 50 are); the file is refused all the same, "
         "as the exit status says");
+}
+
+TEST(SimScenario, PrintsTheFirstNotesAndCountsTheRestButKeepsEveryPlace) {
+    std::string text = kTrain + "[route]\nbeacons = [\n";
+    for (int i = 0; i < 60; ++i)
+        text += "  [" + std::to_string(i) + ", 6, 6010150],\n";
+    const ScenarioRead read = readScenario(text + "]\n", "notes.toml");
+    ASSERT_TRUE(read.scenario.has_value());
+    EXPECT_EQ(read.notes.size(), 60u);
+    const std::vector<std::string>& lines = read.scenario->notes;
+    ASSERT_EQ(lines.size(), 51u);
+    EXPECT_EQ(lines[49].rfind("notes.toml:58:3: note: [route] beacons row 50: minimum cars 6", 0), 0u);
+    EXPECT_EQ(lines[50], "notes.toml: 10 more notes not shown (only the first 50 are)");
 }
 
 TEST(SimScenario, ReadsTheExpectationsAndTheStandLimit) {

@@ -245,5 +245,77 @@ TEST(StrictToml, AFileLargerThanIsReadIsRefusedAtItsStart) {
     EXPECT_EQ(faults.text(), "f.toml:1:1: error: the file is 128 MiB; at most 128 MiB is read");
 }
 
+TEST(StrictToml, RowsOfPlainNumbersAreScannedAndEveryOtherFormIsLeftToTheParser) {
+    const RowsKey key{"route", "rows", 3};
+    struct Case {
+        const char* text;
+        bool scanned;
+    };
+    const Case cases[] = {
+        {"[route]\nrows = [[1, -2, +3], [0.5, 1e3, -0.0],]\n", true},
+        {"[ route ]\nrows = [ # made by a script\r\n\t[1,2,3,] , # one\r\n\n]\r\n", true},
+        {"[route]\nrows = []\n", true},
+        {"[route]\nrows = [[1_000, 2, 3]]\n", false},
+        {"[route]\nrows = [[0x10, 2, 3]]\n", false},
+        {"[route]\nrows = [[01, 2, 3]]\n", false},
+        {"[route]\nrows = [[inf, 2, 3]]\n", false},
+        {"[route]\nrows = [[1, 2]]\n", false},
+        {"[route]\nrows = [[1, 2, 3, 4]]\n", false},
+        {"[route]\nrows = [[1, 2,\n 3]]\n", false},
+        {"[route]\nrows = [[1, 2, \"3\"]]\n", false},
+        {"[route]\nrows = [{a = 1}]\n", false},
+        {"[route]\nrows = [[1e-400, 2, 3]]\n", false},
+        {"[route]\nrows = [[1234567890123456789, 2, 3]]\n", false},
+        {"[route]\nrows = [ # B\xc3\xa4hnhof\n[1, 2, 3]]\n", false},
+        {"[route.x]\nrows = [[1, 2, 3]]\n", false},
+        {"[route]\nx.rows = [[1, 2, 3]]\n", false},
+        {"[route]\nother = [[1, 2, 3]]\n", false},
+    };
+    for (const Case& c : cases) {
+        Faults faults("f.toml");
+        std::optional<Rows> rows;
+        const auto doc = parse(c.text, "f.toml", faults, &key, &rows);
+        EXPECT_EQ(rows.has_value(), c.scanned) << c.text;
+        if (!rows) continue;
+        ASSERT_TRUE(doc.has_value()) << c.text << faults.text();
+        // The parser saw an empty array in the rows' place.
+        const toml::array* left = doc->at_path("route.rows").as_array();
+        ASSERT_NE(left, nullptr) << c.text;
+        EXPECT_TRUE(left->empty()) << c.text;
+    }
+}
+
+TEST(StrictToml, ScannedRowsKeepTheirPlacesAndEverythingAfterThemKeepsItsPlace) {
+    const RowsKey key{"route", "rows", 3};
+    Faults faults("f.toml");
+    std::optional<Rows> rows;
+    const auto doc = parse("[route]\nrows = [\n  [1, -2, 3],\n\t[4.5, 5,6]] # end\nnext = 'x'\n", "f.toml",
+                           faults, &key, &rows);
+    ASSERT_TRUE(doc.has_value()) << faults.text();
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->places.size(), 2u);
+    EXPECT_EQ(rows->places[0].line, 3u);
+    EXPECT_EQ(rows->places[0].column, 3u);
+    EXPECT_EQ(rows->places[1].line, 4u);
+    EXPECT_EQ(rows->places[1].column, 2u);
+    ASSERT_EQ(rows->cells.size(), 6u);
+    EXPECT_TRUE(rows->cells[1].integer);
+    EXPECT_EQ(rows->cells[1].whole, -2);
+    EXPECT_EQ(rows->cells[1].column, 7u);
+    EXPECT_FALSE(rows->cells[3].integer);
+    EXPECT_EQ(rows->cells[3].number, 4.5);
+    EXPECT_EQ(rows->cells[5].column, 10u);
+    const toml::node* next = doc->at_path("route.next").node();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->source().begin.line, 5u);
+    EXPECT_EQ(next->source().begin.column, 8u);
+    // A fault on the rows' closing line is where the parser would have put it.
+    Faults after("f.toml");
+    EXPECT_FALSE(parse("[route]\nrows = [\n [1, 2, 3]] x\n", "f.toml", after, &key, &rows).has_value());
+    Faults whole("f.toml");
+    EXPECT_FALSE(parse("[route]\nrows = [\n [1, 2, 3]] x\n", "f.toml", whole).has_value());
+    EXPECT_EQ(after.text(), whole.text());
+}
+
 }  // namespace
 }  // namespace railcab::strict_toml

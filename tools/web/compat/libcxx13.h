@@ -78,8 +78,11 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
     return {first + bestLength, errc{}};
 }
 
-inline from_chars_result from_chars(const char* first, const char* last, float& value,
-                                    chars_format = chars_format::general) {
+namespace railcab_compat {
+
+/// strtof or strtod on a copy of [first, last) ended by a NUL, as from_chars answers.
+template <class T, T (*Read)(const char*, char**)>
+from_chars_result readDecimal(const char* first, const char* last, T& value) {
     char buf[128];
     const size_t n = static_cast<size_t>(last - first);
     if (n == 0 || n >= sizeof buf || *first == '+' || isspace(static_cast<unsigned char>(*first)))
@@ -88,12 +91,24 @@ inline from_chars_result from_chars(const char* first, const char* last, float& 
     buf[n] = '\0';
     char* end = nullptr;
     errno = 0;
-    const float v = strtof(buf, &end);
+    const T v = Read(buf, &end);
     if (end == buf) return {first, errc::invalid_argument};
     const char* ptr = first + (end - buf);
-    if (errno == ERANGE && (v == 0.0f || isinf(v))) return {ptr, errc::result_out_of_range};
+    if (errno == ERANGE && (v == T(0) || isinf(v))) return {ptr, errc::result_out_of_range};
     value = v;
     return {ptr, errc{}};
+}
+
+}  // namespace railcab_compat
+
+inline from_chars_result from_chars(const char* first, const char* last, float& value,
+                                    chars_format = chars_format::general) {
+    return railcab_compat::readDecimal<float, strtof>(first, last, value);
+}
+
+inline from_chars_result from_chars(const char* first, const char* last, double& value,
+                                    chars_format = chars_format::general) {
+    return railcab_compat::readDecimal<double, strtod>(first, last, value);
 }
 
 }  // namespace std
