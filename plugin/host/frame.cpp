@@ -72,11 +72,15 @@ __attribute__((target("avx512f"))) void resetPanelAndAgeSoundAvx512(int32_t* pan
     const __m512i one = _mm512_set1_epi32(1);
     const __m512i aged =
         _mm512_setr_epi32(SOUND_CMD_STOP, SOUND_CMD_UNCHANGED, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    constexpr __mmask16 kAllLanes = 0xFFFF;
 #pragma GCC unroll 16
     for (int i = 0; i < kSlotCount; i += 16) {
         _mm512_storeu_si512(panel + i, zero);
         const __m512i v = _mm512_loadu_si512(sound + i);
-        _mm512_storeu_si512(sound + i, _mm512_permutexvar_epi32(_mm512_min_epu32(v, one), aged));
+        // The zero-masking forms with every lane kept are the plain instructions; GCC 12's plain
+        // intrinsics start from an undefined register that its 32-bit build reports as unset.
+        const __m512i pick = _mm512_maskz_min_epu32(kAllLanes, v, one);
+        _mm512_storeu_si512(sound + i, _mm512_maskz_permutexvar_epi32(kAllLanes, pick, aged));
     }
 }
 
