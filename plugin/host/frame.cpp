@@ -30,9 +30,9 @@ namespace railcab {
 
 // The array pass clears the panel and ages the sound commands: a slot that held 0 (a sound
 // sounding continuously) becomes -10000, every other slot 2. Both arrays are written whole every
-// frame, so this pass is most of what a frame costs: each version stores with the widest
-// registers it has and is written out in full, since the counting of a loop would cost more than
-// some of its stores.
+// frame. A frame's time follows the number of instructions it issues, and the pass is a good part
+// of them: each version works with the widest registers it has and is written out in full, since
+// the counting of a loop would cost more than some of its stores.
 
 #if defined(__x86_64__) || defined(__i386__)
 

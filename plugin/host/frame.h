@@ -30,12 +30,13 @@ inline void lightIf(int32_t* panel, int slot, bool on) {
 }
 
 /// One frame. `panel` and `sound` must each point at 256 slots; `sound` holds what the host
-/// kept from the previous frame. Runs the widest of the versions below that this CPU has.
+/// kept from the previous frame. Runs the widest of the versions below that this CPU runs at full
+/// speed.
 Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 
 /// Clears the panel and ages the sound commands: a continuous sound (0) is silenced unless a
 /// stage writes it again this frame, and everything else is left as it is playing (2). Runs the
-/// widest of the versions below that this CPU has.
+/// widest of the versions below that this CPU runs at full speed.
 void resetPanelAndAgeSound(int32_t* panel, int32_t* sound);
 
 #if defined(__x86_64__) || defined(__i386__)
