@@ -407,7 +407,15 @@ int main(int argc, char** argv) {
             [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrame); });
     }
 #if defined(RAILCAB_BENCH_X86)
-    // Where the frame runs its AVX2 version, the version every x86 CPU runs as well, for what a
+    // Where the frame runs its AVX-512 version, the AVX2 version as well, for what the CPUs that
+    // keep to AVX2 get.
+    if (railcab::cpuHasAvx512() && railcab::cpuRunsAvx512AtFullClock()) {
+        for (const auto& [name, scenario] : kScenarios) {
+            add(std::string("BM_FrameAvx2_") + name,
+                [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameAvx2); });
+        }
+    }
+    // Where the frame runs a wider version, the version every x86 CPU runs as well, for what a
     // CPU without AVX2 gets.
     if (railcab::cpuHasAvx2()) {
         for (const auto& [name, scenario] : kScenarios) {

@@ -32,7 +32,7 @@ void runAutomaticTimer(PluginState& s, int32_t dt) {
 }
 
 void runStationDelay(PluginState& s, int32_t dt) {
-    if (s.PA_StationState != PA_Station_Wait) {
+    if (s.PA_StationState != PA_Station_Wait) [[likely]] {
         s.StationDoorDelay = 1900;
         return;
     }
@@ -60,7 +60,8 @@ void runRadioTimer(PluginState& s, int32_t dt) {
 }
 
 void runDestinationDelay(PluginState& s, int32_t dt) {
-    if (s.Destination_AnnounceEnabled != 1.0f) return;
+    if (s.Destination_AnnounceEnabled != 1.0f) [[likely]]
+        return;
     if (s.Destination_AnnounceState == Destination_Announce_Arm) {
         s.Destination_AnnounceState = Destination_Announce_Wait;
     }
@@ -88,7 +89,7 @@ void runAnnouncementStage(PluginState& s, Frame& f) {
     lightIf(panel, PANEL_LAMP_PA, ((s.PAState == PA_AUTO && blink) || (s.PAState == PA_ON && cabOn)));
     lightIf(panel, PANEL_LAMP_RADIO, (s.RadioState == RADIO_BROADCAST && cabOn && blink));
     runAutomaticTimer(s, f.dt);
-    if (s.PAState == PA_ON) {
+    if (s.PAState == PA_ON) [[unlikely]] {
         // The driver speaking silences the recorded announcements.
         sound[SOUND_DEST1] = SOUND_CMD_STOP;
         sound[SOUND_DEST1_2] = SOUND_CMD_STOP;
@@ -109,7 +110,7 @@ void runAnnouncementStage(PluginState& s, Frame& f) {
         }
     }
     s.OriginLength = kOriginAnnouncementLength;
-    if (s.AnnounceOrigin == 1.0f) {
+    if (s.AnnounceOrigin == 1.0f) [[unlikely]] {
         s.AnnounceLength = s.OriginLength;
         s.AnnounceDestination = 1.0f;
         s.Destination_AnnounceState = Destination_Announce_Cue;

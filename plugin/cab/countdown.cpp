@@ -20,7 +20,7 @@ void runCountdownStage(PluginState& s, Frame& f) {
     lightIf(f.panel, PANEL_TRAINHELD,
             underAtc && s.CountdownLightState != CountdownLight_Off && s.TrainHoldLit == TrainHeld_ON);
     // While ATC allows less than 15 km/h ahead the train may not leave: the count stays full.
-    if (s.atcAdvanceSpeed < 15.0f && s.CountdownLightState != CountdownLight_Disabled) {
+    if (s.atcAdvanceSpeed < 15.0f && s.CountdownLightState != CountdownLight_Disabled) [[unlikely]] {
         s.Countdown = 15000;
         s.TrainHoldLit = TrainHeld_ON;
     } else {

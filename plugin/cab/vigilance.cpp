@@ -7,7 +7,7 @@ namespace railcab {
 
 void runVigilanceStage(PluginState& s, Frame& f) {
     // A driver standing in a live cab must touch a handle or the controller key once a minute.
-    if (s.atoState == ATO_DISABLED && s.CABState == CAB_ON && f.speed == 0.0f) {
+    if (s.atoState == ATO_DISABLED && s.CABState == CAB_ON && f.speed == 0.0f) [[unlikely]] {
         if (s.ebCountdown <= 0) {
             f.panel[PANEL_LAMP_EB] = 1;
             f.sound[SOUND_EB] = SOUND_CMD_CONTINUOUS;
@@ -19,7 +19,7 @@ void runVigilanceStage(PluginState& s, Frame& f) {
 }
 
 void runDoorsOpenHold(PluginState& s, Frame& f) {
-    if (s.trainDoorsOpen != 0) {
+    if (s.trainDoorsOpen != 0) [[unlikely]] {
         f.handles.power = 0;
         f.handles.brake = kHoldingNotch;
         if (s.atoState != ATO_DISABLED) {
@@ -31,7 +31,7 @@ void runDoorsOpenHold(PluginState& s, Frame& f) {
 
 void runTbcStowedHold(PluginState& s, Frame& f) {
     // With the controller stowed nobody is driving: hold the train, and stop it if it moves.
-    if (s.TBCState == TBC_STOW && s.atoState == ATO_DISABLED) {
+    if (s.TBCState == TBC_STOW && s.atoState == ATO_DISABLED) [[unlikely]] {
         f.handles.power = 0;
         f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : kHoldingNotch;
     }

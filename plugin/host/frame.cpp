@@ -11,6 +11,7 @@
 #include "cab/countdown.h"
 #include "cab/vigilance.h"
 #include "host/numeric.h"
+#include "protection/atc_profile.h"
 #include "protection/atc_supervision.h"
 #include "protection/ato.h"
 #include "protection/ato_start.h"
@@ -29,9 +30,9 @@ namespace railcab {
 
 // The array pass clears the panel and ages the sound commands: a slot that held 0 (a sound
 // sounding continuously) becomes -10000, every other slot 2. Both arrays are written whole every
-// frame, so this pass is most of what a frame costs: each version stores with the widest
-// registers it has and is written out in full, since the counting of a loop would cost more than
-// some of its stores.
+// frame. A frame's time follows the number of instructions it issues, and the pass is a good part
+// of them: each version works with the widest registers it has and is written out in full, since
+// the counting of a loop would cost more than some of its stores.
 
 #if defined(__x86_64__) || defined(__i386__)
 
@@ -63,6 +64,26 @@ __attribute__((target("avx2"))) void resetPanelAndAgeSoundAvx2(int32_t* panel, i
     }
 }
 
+// With AVX-512 one instruction ages sixteen slots: the smaller of each command and 1 (0 for a
+// continuous sound, 1 for anything else) picks its aged value out of a two-entry table. Half the
+// instructions of the AVX2 pass, which is what a frame's time follows.
+__attribute__((target("avx512f"))) void resetPanelAndAgeSoundAvx512(int32_t* panel, int32_t* sound) {
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i aged =
+        _mm512_setr_epi32(SOUND_CMD_STOP, SOUND_CMD_UNCHANGED, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    constexpr __mmask16 kAllLanes = 0xFFFF;
+#pragma GCC unroll 16
+    for (int i = 0; i < kSlotCount; i += 16) {
+        _mm512_storeu_si512(panel + i, zero);
+        const __m512i v = _mm512_loadu_si512(sound + i);
+        // The zero-masking forms with every lane kept are the plain instructions; GCC 12's plain
+        // intrinsics start from an undefined register that its 32-bit build reports as unset.
+        const __m512i pick = _mm512_maskz_min_epu32(kAllLanes, v, one);
+        _mm512_storeu_si512(sound + i, _mm512_maskz_permutexvar_epi32(kAllLanes, pick, aged));
+    }
+}
+
 bool cpuHasAvx2() {
     unsigned a = 0;
     unsigned b = 0;
@@ -79,6 +100,32 @@ bool cpuHasAvx2() {
     if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) return false;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     return (b & bit_AVX2) != 0;
+}
+
+bool cpuHasAvx512() {
+    if (!cpuHasAvx2()) return false;
+    unsigned a = 0;
+    unsigned b = 0;
+    unsigned c = 0;
+    unsigned d = 0;
+    // Besides the AVX state, the operating system must save the mask registers and both halves of
+    // the 512-bit registers.
+    unsigned xcr0 = 0;
+    unsigned xcr0High = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    constexpr unsigned kAvx512State = 0xE6;
+    if ((xcr0 & kAvx512State) != kAvx512State) return false;
+    if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
+    return (b & bit_AVX512F) != 0;
+}
+
+bool cpuRunsAvx512AtFullClock() {
+    unsigned a = 0;
+    unsigned vendor[3] = {0, 0, 0};
+    if (__get_cpuid(0, &a, &vendor[0], &vendor[2], &vendor[1]) == 0) return false;
+    char name[13] = {};
+    std::memcpy(name, vendor, 12);
+    return std::strcmp(name, "AuthenticAMD") == 0;
 }
 
 #else
@@ -136,7 +183,8 @@ void flushSoundCues(PluginState& s, Frame& f) {
     std::memcpy(&first, cues, 8);
     std::memcpy(&second, cues + 8, 8);
     std::memcpy(&third, cues + 16, 4);
-    if ((first | second | third) == 0) return;
+    if ((first | second | third) == 0) [[likely]]
+        return;
     int32_t* sound = f.sound;
     flushCue(s.playon, sound, SOUND_ON);
     flushCue(s.playUP, sound, SOUND_UP);
@@ -165,22 +213,58 @@ namespace {
 
 using ArrayPass = void (*)(int32_t* panel, int32_t* sound);
 
+/// Makes the compiler work `v` out here, where the frame wants it started, rather than next to
+/// the code that uses it.
+template <typename T>
+[[gnu::always_inline]] inline void startHere(T& v) {
+#if defined(__x86_64__) || defined(__i386__)
+    __asm__ volatile("" : "+x"(v));
+#else
+    (void)v;
+#endif
+}
+
 /// One frame with the array pass `Pass`: the stages in their order. The frame is compiled once
-/// for every CPU and, on x86, once more for CPUs with AVX2, so that the wide pass and the stages
-/// around it are one stretch of code; the arithmetic is the same in both. The state is the
+/// for every CPU and, on x86, once more for CPUs with AVX2 and once for those with AVX-512, so
+/// that the wide pass and the stages around it are one stretch of code; the arithmetic is the
+/// same in all. The state is the
 /// plug-in's own and never shares memory with the host's arrays, which saves the stages reading
 /// it again after every lamp they write.
 template <ArrayPass Pass>
 [[gnu::always_inline]] inline Handles frame(PluginState& __restrict s, const VehicleState& vehicle,
                                             int32_t* panel, int32_t* sound) {
-    // Under ATC a frame takes two square roots, for the braking curve and the TASC pattern. They
-    // depend only on where the train stood at the end of the last frame, which nothing before
-    // their stages moves, so they are started first and are done while the CPU stores the 512
-    // slots of the array pass.
+    // Under ATC a frame takes two square roots, for the braking curve and the TASC pattern, each
+    // after a division. They depend only on where the train stood at the end of the last frame,
+    // which nothing before their stages moves. The CPU finishes its work in program order, and
+    // while one long chain of arithmetic is unfinished everything after it waits in its queues,
+    // which fill within some fifty cycles: so the divisions start first, the roots only after the
+    // array pass, and neither half is a wait long enough to hold the frame up.
     const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
-    const float curve = atcInCharge ? atcCurveAhead(s) : 0.0f;
-    const float pattern = tascPatternAhead(s);
+    bool curveDue = false;
+    CurveSquare curveSquare{0.0, false};
+    if (atcInCharge) [[likely]] {
+        curveDue = !(s.atcPreviousSpeed < 0.0f);
+        if (curveDue) [[likely]]
+            curveSquare = atcBrakingCurveSquare(s);
+    }
+    const bool patternDue = s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE;
+    const double tascDistance = static_cast<double>(s.tascDistance);
+    const bool patternFar = patternDue && tascDistance > 20.0;
+    double patternSquare = 0.0;
+    if (patternFar) [[likely]]
+        patternSquare = tascPatternSquare(tascDistance);
+    startHere(curveSquare.square);
+    startHere(patternSquare);
     Pass(panel, sound);
+    float curve = 0.0f;
+    if (curveDue) [[likely]]
+        curve = atcBrakingCurveFrom(s, curveSquare);
+    float pattern = 0.0f;
+    if (patternFar) [[likely]] {
+        pattern = tascPatternFromSquare(patternSquare);
+    } else if (patternDue) [[unlikely]] {
+        pattern = GetTascSpeed(s);
+    }
     Frame f{vehicle.speed,
             vehicle.time,
             satSub(vehicle.time, s.lastTime),
@@ -191,7 +275,7 @@ template <ArrayPass Pass>
     // Exactly one protection stage, chosen by the system in charge; ATS-SN in charge runs none.
     if (s.trainSystem == SYSTEM_NONE) {
         runNoSystemCheck(s, f);
-    } else if (atcInCharge) {
+    } else if (atcInCharge) [[likely]] {
         runAtcStage(s, f, curve);
     }
     // TASC raises the brake over what protection asked; the ATO then sees both brakes and the
@@ -235,6 +319,12 @@ template <ArrayPass Pass>
     return frame<resetPanelAndAgeSoundAvx2>(s, vehicle, panel, sound);
 }
 
+[[gnu::flatten]] __attribute__((target("avx512f"))) Handles runFrameAvx512(PluginState& s,
+                                                                           const VehicleState& vehicle,
+                                                                           int32_t* panel, int32_t* sound) {
+    return frame<resetPanelAndAgeSoundAvx512>(s, vehicle, panel, sound);
+}
+
 namespace {
 
 using FrameCycle = Handles (*)(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
@@ -248,14 +338,19 @@ void firstArrayPass(int32_t* panel, int32_t* sound);
 constinit std::atomic<FrameCycle> g_frame{firstFrame};
 constinit std::atomic<ArrayPass> g_arrayPass{firstArrayPass};
 
+/// The widest version worth running here: AVX-512 only where it costs the CPU no clock.
+bool wantsAvx512() { return cpuHasAvx512() && cpuRunsAvx512AtFullClock(); }
+
 Handles firstFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound) {
-    const FrameCycle cycle = cpuHasAvx2() ? runFrameAvx2 : runFrameSse2;
+    const FrameCycle cycle = wantsAvx512() ? runFrameAvx512 : cpuHasAvx2() ? runFrameAvx2 : runFrameSse2;
     g_frame.store(cycle, std::memory_order_relaxed);
     return cycle(s, vehicle, panel, sound);
 }
 
 void firstArrayPass(int32_t* panel, int32_t* sound) {
-    const ArrayPass pass = cpuHasAvx2() ? resetPanelAndAgeSoundAvx2 : resetPanelAndAgeSoundSse2;
+    const ArrayPass pass = wantsAvx512()  ? resetPanelAndAgeSoundAvx512
+                           : cpuHasAvx2() ? resetPanelAndAgeSoundAvx2
+                                          : resetPanelAndAgeSoundSse2;
     g_arrayPass.store(pass, std::memory_order_relaxed);
     pass(panel, sound);
 }

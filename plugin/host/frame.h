@@ -30,23 +30,33 @@ inline void lightIf(int32_t* panel, int slot, bool on) {
 }
 
 /// One frame. `panel` and `sound` must each point at 256 slots; `sound` holds what the host
-/// kept from the previous frame. Runs the widest of the versions below that this CPU has.
+/// kept from the previous frame. Runs the widest of the versions below that this CPU runs at full
+/// speed.
 Handles runFrame(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 
 /// Clears the panel and ages the sound commands: a continuous sound (0) is silenced unless a
 /// stage writes it again this frame, and everything else is left as it is playing (2). Runs the
-/// widest of the versions below that this CPU has.
+/// widest of the versions below that this CPU runs at full speed.
 void resetPanelAndAgeSound(int32_t* panel, int32_t* sound);
 
 #if defined(__x86_64__) || defined(__i386__)
-/// The frame and its array pass as compiled for every CPU the plug-in runs on (SSE2), and for
-/// CPUs with AVX2, where only `cpuHasAvx2()`. Every output is the same bit for bit.
+/// The frame and its array pass as compiled for every CPU the plug-in runs on (SSE2), for CPUs
+/// with AVX2, where only `cpuHasAvx2()`, and for CPUs with AVX-512, where only `cpuHasAvx512()`.
+/// Every output is the same bit for bit.
 Handles runFrameSse2(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 Handles runFrameAvx2(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
+Handles runFrameAvx512(PluginState& s, const VehicleState& vehicle, int32_t* panel, int32_t* sound);
 void resetPanelAndAgeSoundSse2(int32_t* panel, int32_t* sound);
 void resetPanelAndAgeSoundAvx2(int32_t* panel, int32_t* sound);
+void resetPanelAndAgeSoundAvx512(int32_t* panel, int32_t* sound);
 /// Whether this CPU, and the operating system, can run AVX2 code.
 bool cpuHasAvx2();
+/// Whether this CPU, and the operating system, can run AVX-512 (foundation) code.
+bool cpuHasAvx512();
+/// Whether this CPU keeps its clock while it runs 512-bit instructions: AMD's do. Several Intel
+/// CPUs lower their clock for a while after them, which would slow the host's own work more than
+/// the frame gains; there the frame runs its AVX2 version.
+bool cpuRunsAvx512AtFullClock();
 #endif
 
 /// Counts the stopping-point and section distances down by the distance run this frame.

@@ -63,21 +63,29 @@ void UpdateAtcSpeeds(PluginState& s) {
 
 void UpdateAtcCurrentSpeed(PluginState& s) { s.atcCurrentSpeed = atcBrakingCurve(s); }
 
-float atcBrakingCurve(const PluginState& s) {
+float atcBrakingCurve(const PluginState& s) { return atcBrakingCurveFrom(s, atcBrakingCurveSquare(s)); }
+
+CurveSquare atcBrakingCurveSquare(const PluginState& s) {
+    if (!(s.atcRemainingSectionLength > 0.0f)) return CurveSquare{0.0, false};
+    // Constant deceleration from the start speed to the end speed over the section.
     const float start = s.atcPreviousSpeed;
     const float end = s.atcNextSpeed;
-    float v = end;
-    if (s.atcRemainingSectionLength > 0.0f) {
-        // Constant deceleration from the start speed to the end speed over the section.
-        const float p = start > 0.0f ? start : 0.0f;
-        const float n = end > 0.0f ? end : 0.0f;
-        const float decel = (p * p - n * n) / (s.atcTotalSectionLength * 7.2f);
-        const double square = static_cast<double>(decel) * static_cast<double>(7.2f) *
-                                  static_cast<double>(s.atcRemainingSectionLength) +
-                              static_cast<double>(end) * static_cast<double>(end);
+    const float p = start > 0.0f ? start : 0.0f;
+    const float n = end > 0.0f ? end : 0.0f;
+    const float decel = (p * p - n * n) / (s.atcTotalSectionLength * 7.2f);
+    const double square = static_cast<double>(decel) * static_cast<double>(7.2f) *
+                              static_cast<double>(s.atcRemainingSectionLength) +
+                          static_cast<double>(end) * static_cast<double>(end);
+    return CurveSquare{square, true};
+}
+
+float atcBrakingCurveFrom(const PluginState& s, CurveSquare q) {
+    const float start = s.atcPreviousSpeed;
+    float v = s.atcNextSpeed;
+    if (q.inSection) [[likely]] {
         // A section the route gave a negative length has no curve; hold the curve at 0 rather
         // than let a NaN switch supervision off.
-        v = square >= 0.0 ? static_cast<float>(std::sqrt(square)) : 0.0f;
+        v = q.square >= 0.0 ? static_cast<float>(std::sqrt(q.square)) : 0.0f;
     }
     if (v > start) v = start;
     if (v < 0.0f) v = 0.0f;

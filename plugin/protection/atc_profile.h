@@ -53,4 +53,16 @@ void UpdateAtcCurrentSpeed(PluginState& s);
 /// The braking-curve speed at the train's place in the section, as UpdateAtcCurrentSpeed sets it.
 float atcBrakingCurve(const PluginState& s);
 
+/// The braking curve up to its square root: the curve speed squared at the train's place, where
+/// the train is inside a section. A frame starts this long before it needs the curve, so that the
+/// division and the root are not one long wait.
+struct CurveSquare {
+    double square;   ///< the curve speed squared, (km/h)^2, where `inSection`
+    bool inSection;  ///< some of the section is left: the curve comes from `square`
+};
+CurveSquare atcBrakingCurveSquare(const PluginState& s);
+
+/// The braking curve from its square (atcBrakingCurve = atcBrakingCurveFrom(atcBrakingCurveSquare)).
+float atcBrakingCurveFrom(const PluginState& s, CurveSquare q);
+
 }  // namespace railcab

@@ -14,9 +14,9 @@ namespace {
 void updateAtcState(PluginState& s, float speed) {
     const double curve = static_cast<double>(s.atcCurrentSpeed);
     const double v = static_cast<double>(speed);
-    if (s.atcState == ATC_NORMAL) {
+    if (s.atcState == ATC_NORMAL) [[likely]] {
         // Where the signal itself ends at 0 the train is let only 0.1 km/h over the curve.
-        if (v > curve + 5.0 || (s.atcSignalNextSpeed == 0.0f && v > curve + 0.1)) {
+        if (v > curve + 5.0 || (s.atcSignalNextSpeed == 0.0f && v > curve + 0.1)) [[unlikely]] {
             s.atcState = ATC_BRAKE;
             if (s.atoState == ATO_DISABLED) {
                 s.playOVERSPEED = 1;

@@ -102,7 +102,7 @@ void driveUnderAtc(PluginState& s, Frame& f) {
 }  // namespace
 
 void runAtoStage(PluginState& s, Frame& f) {
-    if (s.atoState == ATO_DISABLED) {
+    if (s.atoState == ATO_DISABLED) [[likely]] {
         dropPower(s);
         f.panel[PANEL_DISPLAY_ATO] = PANEL_ATO_WHITE;
     } else if (s.trainSystem != SYSTEM_ATC || s.atoAvailable == 0) {
@@ -119,7 +119,8 @@ void runAtoStage(PluginState& s, Frame& f) {
     if (s.atoState == ATO_IDLE) {
         f.handles.brake = f.speed > 0.5f ? s.trainEmergencyNotch : kHoldingNotch;
     }
-    if (s.atoState == ATO_CRUISE && f.speed < 0.3f) f.handles.brake = 1;
+    if (s.atoState == ATO_CRUISE && f.speed < 0.3f) [[unlikely]]
+        f.handles.brake = 1;
 }
 
 }  // namespace railcab

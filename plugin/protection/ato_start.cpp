@@ -6,7 +6,7 @@
 namespace railcab {
 
 void runAtoStartStage(PluginState& s, Frame& f) {
-    if (s.ATOREADYState == ATOSTART_3) {
+    if (s.ATOREADYState == ATOSTART_3) [[unlikely]] {
         // Both buttons held: the ATO powers, and the timer runs at twice the frame time.
         s.atoState = ATO_ACCELERATE;
         s.ATOSTARTERTIMER = satSub(s.ATOSTARTERTIMER, f.dt);
@@ -19,7 +19,7 @@ void runAtoStartStage(PluginState& s, Frame& f) {
         s.ATOSTARTERTIMER = satSub(s.ATOSTARTERTIMER, f.dt);
     }
     // A button let go early: back to idle with a jolt; the timer keeps what is left.
-    if (s.ATOREADYState == ATOSTART_1 && s.atoState != ATO_DISABLED) {
+    if (s.ATOREADYState == ATOSTART_1 && s.atoState != ATO_DISABLED) [[unlikely]] {
         s.atoState = ATO_IDLE;
         s.ATOREADYState = ATOREADY;
         s.PlayJOLT = 1;

@@ -33,11 +33,10 @@ void runNoSystemCheck(PluginState& s, Frame& f) {
 }
 
 void runSpeedCutAndReverserHold(PluginState& s, Frame& f) {
-    if (s.trainSystem == SYSTEM_NONE && s.atcState == ATC_DISABLED && (f.speed > 14.0f || f.speed < -14.0f)) {
-        f.handles.power = 0;
-    }
-    // Backward under a protection system holds the train, replacing even an emergency brake.
-    if (s.trainSystem != SYSTEM_NONE && s.trainReverserPos == -1) {
+    if (s.trainSystem == SYSTEM_NONE) [[unlikely]] {
+        if (s.atcState == ATC_DISABLED && (f.speed > 14.0f || f.speed < -14.0f)) f.handles.power = 0;
+    } else if (s.trainReverserPos == -1) [[unlikely]] {
+        // Backward under a protection system holds the train, replacing even an emergency brake.
         f.handles.power = 0;
         f.handles.brake = kHoldingNotch;
     }

@@ -14,8 +14,12 @@ float GetTascSpeed(const PluginState& s) {
     // beyond; the pieces meet without a step.
     if (d <= 1.0) return static_cast<float>(0.3038218 * d * d + 0.1);
     if (d <= 20.0) return static_cast<float>(0.3038218 * (2.0 * d - 1.0) + 0.1);
-    return static_cast<float>(3.0 * std::sqrt((2.0 * (4.0 * d - 1.0 - 40.0)) / 5.0) + 0.1);
+    return tascPatternFromSquare(tascPatternSquare(d));
 }
+
+double tascPatternSquare(double distance) { return (2.0 * (4.0 * distance - 1.0 - 40.0)) / 5.0; }
+
+float tascPatternFromSquare(double square) { return static_cast<float>(3.0 * std::sqrt(square) + 0.1); }
 
 namespace {
 

@@ -76,6 +76,7 @@ TEST(FrameCycle, AgesContinuousSoundsToSilenceAndEverythingElseToUnchanged) {
 #if defined(__x86_64__) || defined(__i386__)
     passes.emplace_back("SSE2", resetPanelAndAgeSoundSse2);
     if (cpuHasAvx2()) passes.emplace_back("AVX2", resetPanelAndAgeSoundAvx2);
+    if (cpuHasAvx512()) passes.emplace_back("AVX-512", resetPanelAndAgeSoundAvx512);
 #endif
     for (const auto& [name, pass] : passes) {
         // Every value in every slot position, so each lane of a vectorised pass sees each value.
@@ -319,9 +320,13 @@ TEST(FrameCycle, ACueSetBetweenFramesSoundsInTheNextFrameOnly) {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-/// One host driving two plug-in states through the same calls, one frame with each version of the
-/// frame, each with its own arrays.
+using FrameCycle = Handles (*)(PluginState&, const VehicleState&, int32_t*, int32_t*);
+
+/// One host driving two plug-in states through the same calls, one frame with the version for
+/// every CPU and one with the wider version `wide`, each with its own arrays.
 struct TwoVersions {
+    explicit TwoVersions(FrameCycle w) : wide(w) {}
+    FrameCycle wide;
     test::StatePair states;
     std::array<int32_t, kSlotCount> panel[2]{};
     std::array<int32_t, kSlotCount> sound[2]{};
@@ -340,7 +345,7 @@ struct TwoVersions {
         v.speed = speed;
         v.time = time;
         const Handles a = runFrameSse2(states.changed, v, panel[0].data(), sound[0].data());
-        const Handles b = runFrameAvx2(states.untouched, v, panel[1].data(), sound[1].data());
+        const Handles b = wide(states.untouched, v, panel[1].data(), sound[1].data());
         ++frames;
         ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << "handles, frame " << frames;
         ASSERT_EQ(panel[0], panel[1]) << "panel, frame " << frames;
@@ -354,9 +359,8 @@ struct TwoVersions {
     }
 };
 
-TEST(FrameCycle, BothCpuVersionsGiveTheSameOutputsBitForBit) {
-    if (!cpuHasAvx2()) GTEST_SKIP() << "this CPU runs only the version for every CPU";
-    TwoVersions t;
+/// A train from its origin through every mode, both versions driven alike.
+void driveEveryMode(TwoVersions& t) {
     const auto beacon = [&t](int32_t type, int32_t data) {
         t.event([=](PluginState& s) { setBeaconData(s, BeaconData{type, 0, 0.0f, data}); });
     };
@@ -419,7 +423,19 @@ TEST(FrameCycle, BothCpuVersionsGiveTheSameOutputsBitForBit) {
     t.key(KEY_MODE_DOWN);
     for (int i = 0; i < 100; ++i)
         t.frame(20.0f);
-    EXPECT_GT(t.frames, 3000);
+}
+
+TEST(FrameCycle, EveryCpuVersionGivesTheSameOutputsBitForBit) {
+    std::vector<std::pair<const char*, FrameCycle>> wider;
+    if (cpuHasAvx2()) wider.emplace_back("AVX2", runFrameAvx2);
+    if (cpuHasAvx512()) wider.emplace_back("AVX-512", runFrameAvx512);
+    if (wider.empty()) GTEST_SKIP() << "this CPU runs only the version for every CPU";
+    for (const auto& [name, cycle] : wider) {
+        SCOPED_TRACE(name);
+        TwoVersions t(cycle);
+        driveEveryMode(t);
+        EXPECT_GT(t.frames, 3000);
+    }
 }
 
 #endif
