@@ -290,7 +290,8 @@ TEST(CheckCommand, AFindingShowsItsLineWithACaretAndTheCountFollows) {
 
 TEST(CheckCommand, TheCaretStaysUnderItsColumnPastLine99999) {
     std::string text = kBase;
-    while (std::count(text.begin(), text.end(), '\n') < 123455)
+    const auto lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (size_t line = lines; line < 123455; ++line)
         text += "#\n";
     const CheckRun r = check(text + "[[route.section]]\nfrom = 500.0\naspect = 10\n", "long.toml");
     EXPECT_NE(r.err.find("\n123458 | aspect = 10\n       |          ^\n"), std::string::npos) << r.err;
