@@ -84,6 +84,19 @@ __attribute__((target("avx512f"))) void resetPanelAndAgeSoundAvx512(int32_t* pan
     }
 }
 
+namespace {
+
+/// Which register state the operating system saves on a task switch (XCR0); only to be read once
+/// the CPU has said it has OSXSAVE.
+unsigned osSavedState() {
+    unsigned xcr0 = 0;
+    unsigned xcr0High = 0;
+    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+    return xcr0;
+}
+
+}  // namespace
+
 bool cpuHasAvx2() {
     unsigned a = 0;
     unsigned b = 0;
@@ -93,11 +106,8 @@ bool cpuHasAvx2() {
     // The CPU must have AVX and the operating system must save the wide registers on a task
     // switch (it says so in XCR0), or the upper halves of the registers are lost.
     if ((c & bit_OSXSAVE) == 0 || (c & bit_AVX) == 0) return false;
-    unsigned xcr0 = 0;
-    unsigned xcr0High = 0;
-    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
     constexpr unsigned kSseAndAvxState = 0x6;
-    if ((xcr0 & kSseAndAvxState) != kSseAndAvxState) return false;
+    if ((osSavedState() & kSseAndAvxState) != kSseAndAvxState) return false;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     return (b & bit_AVX2) != 0;
 }
@@ -110,11 +120,8 @@ bool cpuHasAvx512() {
     unsigned d = 0;
     // Besides the AVX state, the operating system must save the mask registers and both halves of
     // the 512-bit registers.
-    unsigned xcr0 = 0;
-    unsigned xcr0High = 0;
-    __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
     constexpr unsigned kAvx512State = 0xE6;
-    if ((xcr0 & kAvx512State) != kAvx512State) return false;
+    if ((osSavedState() & kAvx512State) != kAvx512State) return false;
     if (__get_cpuid_count(7, 0, &a, &b, &c, &d) == 0) return false;
     return (b & bit_AVX512F) != 0;
 }
