@@ -80,6 +80,9 @@ public:
         }
     }
 
+    uint32_t line() const { return line_; }
+    size_t lineStart() const { return lineStart_; }
+
 private:
     /// Blanks, line breaks and comments between rows. A comment holds printable ASCII and tabs
     /// only here: whatever else the parser would have to judge.
@@ -188,11 +191,6 @@ private:
     /// The column of the scan's place: the rows are plain ASCII, one byte a character.
     uint32_t column() const { return lineColumn_ + static_cast<uint32_t>(i_ - lineStart_); }
 
-public:
-    uint32_t line() const { return line_; }
-    size_t lineStart() const { return lineStart_; }
-
-private:
     std::string_view t_;
     size_t width_;
     Rows& out_;
