@@ -2,8 +2,8 @@
 # load another: from the entry module, every module it imports (`import { a, b } from "./x.js";`,
 # looked up in the folders given), each once and before the modules that import it, the imports
 # taken out and the `export` words dropped, all in one function scope. Every module's top-level
-# names share that scope, so two modules must not name a top-level thing alike (the page would
-# not load; the joined script's test says so).
+# names share that scope, so two modules must not name a top-level thing alike: the join stops
+# with the name (declare one name a line at the top, as Prettier lays it out).
 # include(join_modules.cmake); railcab_join_modules(OUT_VAR ENTRY DIR...)
 
 function(_railcab_join_one file)
@@ -38,6 +38,20 @@ function(_railcab_join_one file)
     message(FATAL_ERROR "${file}: an import or export that the join does not take (only `import { names } from` and `export function/const/let/class`)")
   endif()
   get_filename_component(shown "${file}" NAME)
+  # One scope for all: a name declared twice at the top would be one thing for both modules (two
+  # functions of one name do not even fail to load).
+  string(REGEX MATCHALL "(^|\n)(async function|function|const|let|class) [A-Za-z_$][A-Za-z0-9_$]*" declared "${text}")
+  get_property(names GLOBAL PROPERTY _railcab_joined_names)
+  foreach(declaration ${declared})
+    string(REGEX REPLACE ".* " "" name "${declaration}")
+    list(FIND names "${name}" twice)
+    if(NOT twice EQUAL -1)
+      message(FATAL_ERROR "${file}: ${name} is declared at the top of another joined module too; "
+                          "the joined modules share one scope, so each top-level name must be their own")
+    endif()
+    list(APPEND names "${name}")
+  endforeach()
+  set_property(GLOBAL PROPERTY _railcab_joined_names "${names}")
   get_property(joined GLOBAL PROPERTY _railcab_joined_text)
   set_property(GLOBAL PROPERTY _railcab_joined_text "${joined}// ${shown}\n${text}")
 endfunction()
@@ -46,6 +60,7 @@ function(railcab_join_modules out entry)
   set(_railcab_join_dirs ${ARGN})
   set_property(GLOBAL PROPERTY _railcab_joined_files "")
   set_property(GLOBAL PROPERTY _railcab_joined_text "")
+  set_property(GLOBAL PROPERTY _railcab_joined_names "")
   _railcab_join_one("${entry}")
   get_property(joined GLOBAL PROPERTY _railcab_joined_text)
   set(${out} "(() => {\n\"use strict\";\n${joined}})();\n" PARENT_SCOPE)

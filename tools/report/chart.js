@@ -7,7 +7,12 @@ import { num } from "./format.js";
 const stepped = hasCharts ? uPlot.paths.stepped({ align: 1 }) : null;
 
 function seriesOptions(spec) {
-  const s = { label: spec.label, stroke: spec.colour, width: spec.width, value: spec.value || num(spec.decimals == null ? 1 : spec.decimals) };
+  const s = {
+    label: spec.label,
+    stroke: spec.colour,
+    width: spec.width,
+    value: spec.value || num(spec.decimals == null ? 1 : spec.decimals),
+  };
   if (spec.dash) s.dash = spec.dash;
   if (spec.step) s.paths = stepped;
   if (spec.span) s.spanGaps = true;

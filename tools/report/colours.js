@@ -27,7 +27,16 @@ export function aspectColour(aspect, speeds) {
   return "#43a047";
 }
 
-export const beaconColours = { 1: "#00838f", 2: "#6d4c41", 3: "#424242", 4: "#1565c0", 6: "#2e7d32", 7: "#c62828", 8: "#8e24aa", 9: "#7b4fc9" };
+export const beaconColours = {
+  1: "#00838f",
+  2: "#6d4c41",
+  3: "#424242",
+  4: "#1565c0",
+  6: "#2e7d32",
+  7: "#c62828",
+  8: "#8e24aa",
+  9: "#7b4fc9",
+};
 
 // Slot -1 is the host's doors row.
 export function lampColour(slot, value) {

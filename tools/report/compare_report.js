@@ -14,7 +14,11 @@ import { groups, zoomed, zoomOut } from "./zoom.js";
 // Two routes are one where their beacons, signal sections and stops are.
 export function sameRoute(a, b) {
   const key = (r) =>
-    JSON.stringify([r.beacons.map((x) => [x.at, x.type, x.data]), r.sections.map((x) => [x.from, x.aspect]), r.stops.map((x) => [x.name, x.at, x.tolerance])]);
+    JSON.stringify([
+      r.beacons.map((x) => [x.at, x.type, x.data]),
+      r.sections.map((x) => [x.from, x.aspect]),
+      r.stops.map((x) => [x.name, x.at, x.tolerance]),
+    ]);
   return key(a) === key(b);
 }
 
@@ -157,7 +161,7 @@ function compareCharts(A, B, route, ends) {
 }
 
 // The charts at the window's width as it changes, and at the paper's for print.
-function followResizes(speedDistance, speedTime, strip) {
+function followCompareResizes(speedDistance, speedTime, strip) {
   window.addEventListener("resize", () => {
     if (exportKind) return;
     for (const u of [speedDistance, speedTime]) u.setSize({ width: widthOf(u.root.parentElement), height: u.height });
@@ -214,6 +218,6 @@ export function comparePage(all) {
       ]),
     "railcab-compare",
   );
-  followResizes(speedDistance, speedTime, strip);
+  followCompareResizes(speedDistance, speedTime, strip);
   body.dataset.ready = "yes";
 }

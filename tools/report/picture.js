@@ -104,8 +104,10 @@ export function picture(heading, subheading, strip, charts) {
     y += r.height;
   }
   const defs = `<defs><pattern id="hatch-lowered" width="8" height="8" patternUnits="userSpaceOnUse"><path d="M0,8 L8,0" stroke="rgba(198,40,40,0.55)" stroke-width="1.5"/></pattern></defs>`;
-  return `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y + 8}" viewBox="0 0 ${width} ${y + 8}" font-family="system-ui, -apple-system, 'Segoe UI', Roboto, 'Noto Sans', sans-serif">` +
-    `${defs}<rect width="100%" height="100%" fill="#ffffff"/>${out}</svg>`;
+  return (
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${width}" height="${y + 8}" viewBox="0 0 ${width} ${y + 8}" font-family="system-ui, -apple-system, 'Segoe UI', Roboto, 'Noto Sans', sans-serif">` +
+    `${defs}<rect width="100%" height="100%" fill="#ffffff"/>${out}</svg>`
+  );
 }
 
 function pngOf(svgText) {
@@ -137,7 +139,8 @@ export function offerPictures(make, fileStem) {
   };
   const png = byId("save-png");
   const svgButton = byId("save-svg");
-  if (svgButton) svgButton.addEventListener("click", () => save(fileStem + ".svg", URL.createObjectURL(new Blob([make()], { type: "image/svg+xml" }))));
+  if (svgButton)
+    svgButton.addEventListener("click", () => save(fileStem + ".svg", URL.createObjectURL(new Blob([make()], { type: "image/svg+xml" }))));
   if (png) png.addEventListener("click", () => pngOf(make()).then((href) => save(fileStem + ".png", href)));
   if (!exportKind) return;
   const out = el("pre", { id: "railcab-export", hidden: "" });
@@ -151,7 +154,11 @@ export function offerPictures(make, fileStem) {
     try {
       const text = make();
       if (exportKind === "svg") done("svg:" + base64OfText(text));
-      else pngOf(text).then((href) => done("png:" + href.slice(href.indexOf(",") + 1)), (e) => done("error:" + e.message));
+      else
+        pngOf(text).then(
+          (href) => done("png:" + href.slice(href.indexOf(",") + 1)),
+          (e) => done("error:" + e.message),
+        );
     } catch (e) {
       done("error:" + e.message);
     }

@@ -52,7 +52,13 @@ function stripFrame(lanes, height) {
   // The strip's look goes with it into the pictures.
   root.appendChild(svg("style", {}, stripStyle));
   const defs = svg("defs");
-  const hatch = svg("pattern", { id: "hatch-gap", width: "6", height: "6", patternUnits: "userSpaceOnUse", patternTransform: "rotate(45)" });
+  const hatch = svg("pattern", {
+    id: "hatch-gap",
+    width: "6",
+    height: "6",
+    patternUnits: "userSpaceOnUse",
+    patternTransform: "rotate(45)",
+  });
   hatch.appendChild(svg("rect", { width: "6", height: "6", fill: "#f1f1f1" }));
   hatch.appendChild(svg("line", { x1: "0", y1: "0", x2: "0", y2: "6", stroke: "#424242", "stroke-width": "3" }));
   defs.appendChild(hatch);
@@ -181,7 +187,11 @@ function addTargets({ plot, lane, items }, route) {
     g.appendChild(mark);
     titled(g, targetWords(t, b, stop, route));
     if (t.missed) {
-      const note = svg("text", { y: String(lane.stop.y + 8), class: "miss" }, stop ? `misses ${stop.name} by ${fmt(Math.abs(t.miss), 1)} m` : "no stop");
+      const note = svg(
+        "text",
+        { y: String(lane.stop.y + 8), class: "miss" },
+        stop ? `misses ${stop.name} by ${fmt(Math.abs(t.miss), 1)} m` : "no stop",
+      );
       g.appendChild(note);
       items.push({ node: note, at: t.target, label: true });
     }
@@ -203,7 +213,8 @@ function addTrainEnd({ plot, lane, items }, route) {
 
 // A mark at one place.
 function placeMark(it, x) {
-  if (it.diamond != null) it.node.setAttribute("d", `M${x},${it.diamond - 5} L${x + 5},${it.diamond} L${x},${it.diamond + 5} L${x - 5},${it.diamond} Z`);
+  if (it.diamond != null)
+    it.node.setAttribute("d", `M${x},${it.diamond - 5} L${x + 5},${it.diamond} L${x},${it.diamond + 5} L${x - 5},${it.diamond} Z`);
   else if (it.train != null) it.node.setAttribute("d", `M${x},${it.train} L${x - 6},${it.train + 8} L${x + 6},${it.train + 8} Z`);
   else if (it.label) it.node.setAttribute("x", String(x + 7));
   else it.node.setAttribute("transform", `translate(${x},0)`);
