@@ -14,6 +14,11 @@ export default [
     languageOptions: { sourceType: "module", globals: { ...globals.browser, uPlot: "readonly" } },
   },
   {
+    // A function says one thing: none longer than 100 lines.
+    files: ["tools/**/*.js"],
+    rules: { "max-lines-per-function": ["error", { max: 100 }] },
+  },
+  {
     files: ["tools/web/worker.js"],
     languageOptions: { globals: { ...globals.worker } },
   },

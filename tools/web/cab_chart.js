@@ -1,54 +1,27 @@
 // The run so far over the line, as the report charts it: speed against position, with the
 // curves the train is held to. One point a display frame; the last 1500 m are drawn.
 import { cab } from "./cab_context.js";
-import { thinOldestHalf } from "./cab_series.js";
+import { CHART_POINTS, chartWindow, thinOldestHalf } from "./cab_series.js";
 import { PANEL, STATE } from "./cab_layout.js";
-export const CHART_BEHIND = 1200;
-export const CHART_AHEAD = 300;
-export const CHART_POINTS = 40000;
-export function renderChart(state, panel) {
-  const c = cab.drive.chart;
+// Adds the last frame to the chart's data, once a frame.
+function followFrame(c, state, panel) {
   const frames = state[STATE.frames];
-  if (frames !== c.lastFrame) {
-    c.lastFrame = frames;
-    if (c.pos.length >= CHART_POINTS) {
-      // A long drive stays cheap to draw.
-      for (const k of ["pos", "speed", "curve", "pattern", "atc"]) c[k] = thinOldestHalf(c[k]);
-    }
-    c.pos.push(state[STATE.position]);
-    c.speed.push(Math.abs(state[STATE.speed]));
-    c.curve.push(state[STATE.atcCurve]);
-    c.pattern.push(state[STATE.tascPattern]);
-    c.atc.push(panel[PANEL.DISPLAY_SYSTEM] === 4 && panel[PANEL.LAMP_ATC_SPEED] >= 0 ? panel[PANEL.LAMP_ATC_SPEED] : NaN);
+  if (frames === c.lastFrame) return;
+  c.lastFrame = frames;
+  if (c.pos.length >= CHART_POINTS) {
+    // A long drive stays cheap to draw.
+    for (const k of ["pos", "speed", "curve", "pattern", "atc"]) c[k] = thinOldestHalf(c[k]);
   }
-  const canvas = cab.el.chart;
-  const ratio = window.devicePixelRatio || 1;
-  const w = canvas.clientWidth,
-    hgt = canvas.clientHeight;
-  if (!w || !hgt) return;
-  if (canvas.width !== Math.round(w * ratio) || canvas.height !== Math.round(hgt * ratio)) {
-    canvas.width = Math.round(w * ratio);
-    canvas.height = Math.round(hgt * ratio);
-  }
-  const g = canvas.getContext("2d");
-  g.setTransform(ratio, 0, 0, ratio, 0, 0);
-  g.clearRect(0, 0, w, hgt);
-  const here = state[STATE.position];
-  // The window follows the train, but starts no earlier than where the drive began.
-  const x0 = Math.max(here - CHART_BEHIND, Math.min(c.pos[0], here));
-  const x1 = Math.max(x0 + CHART_BEHIND + CHART_AHEAD, here + CHART_AHEAD);
-  let top = 40;
-  for (let i = 0; i < c.pos.length; i++) {
-    if (c.pos[i] < x0 || c.pos[i] > x1) continue;
-    for (const k of ["speed", "curve", "pattern", "atc"]) if (c[k][i] > top && c[k][i] < 400) top = c[k][i];
-  }
-  top = Math.ceil((top * 1.1) / 10) * 10;
-  const left = 34,
-    right = 8,
-    above = 16,
-    below = 18;
-  const X = (p) => left + ((p - x0) / (x1 - x0)) * (w - left - right);
-  const Y = (v) => above + (1 - v / top) * (hgt - above - below);
+  c.pos.push(state[STATE.position]);
+  c.speed.push(Math.abs(state[STATE.speed]));
+  c.curve.push(state[STATE.atcCurve]);
+  c.pattern.push(state[STATE.tascPattern]);
+  c.atc.push(panel[PANEL.DISPLAY_SYSTEM] === 4 && panel[PANEL.LAMP_ATC_SPEED] >= 0 ? panel[PANEL.LAMP_ATC_SPEED] : NaN);
+}
+
+// The speed lines (km/h) and the position labels (m).
+function chartAxes(g, view) {
+  const { x0, x1, top, w, hgt, left, right, X, Y } = view;
   g.font = "11px system-ui, sans-serif";
   g.fillStyle = "#8a919c";
   g.strokeStyle = "#3a404a";
@@ -62,11 +35,15 @@ export function renderChart(state, panel) {
   }
   const step = x1 - x0 > 1000 ? 250 : 100;
   for (let p = Math.ceil(x0 / step) * step; p <= x1; p += step) {
-    const label = p + " m",
-      lw = g.measureText(label).width;
+    const label = p + " m";
+    const lw = g.measureText(label).width;
     g.fillText(label, Math.min(X(p) - lw / 2, w - right - lw), hgt - 4);
   }
-  // The stops, where TASC should bring the train to a stand.
+}
+
+// The stops, where TASC should bring the train to a stand.
+function chartStops(g, view) {
+  const { x0, x1, hgt, above, below, X } = view;
   g.setLineDash([4, 4]);
   for (const s of cab.drive.stops) {
     if (s.at < x0 || s.at > x1) continue;
@@ -79,28 +56,56 @@ export function renderChart(state, panel) {
     g.fillText(s.name, X(s.at) + 3, above + 10);
   }
   g.setLineDash([]);
-  const line = (k, colour, width) => {
-    g.strokeStyle = colour;
-    g.lineWidth = width;
-    g.beginPath();
-    let pen = false;
-    for (let i = 0; i < c.pos.length; i++) {
-      const p = c.pos[i],
-        v = c[k][i];
-      if (p < x0 || p > x1 || !(v >= 0) || v > 400) {
-        pen = false;
-        continue;
-      }
-      if (pen) g.lineTo(X(p), Y(v));
-      else g.moveTo(X(p), Y(v));
-      pen = true;
+}
+
+// One series of the chart's data as a line, broken where it has no value.
+function chartLine(g, c, k, colour, width, view) {
+  const { x0, x1, X, Y } = view;
+  g.strokeStyle = colour;
+  g.lineWidth = width;
+  g.beginPath();
+  let pen = false;
+  for (let i = 0; i < c.pos.length; i++) {
+    const p = c.pos[i];
+    const v = c[k][i];
+    if (p < x0 || p > x1 || !(v >= 0) || v > 400) {
+      pen = false;
+      continue;
     }
-    g.stroke();
-  };
-  line("atc", "#ffa629", 1);
-  line("curve", "#ff4b3e", 1.5);
-  line("pattern", "#39d353", 1.5);
-  line("speed", "#f4f4f4", 2);
+    if (pen) g.lineTo(X(p), Y(v));
+    else g.moveTo(X(p), Y(v));
+    pen = true;
+  }
+  g.stroke();
+}
+
+export function renderChart(state, panel) {
+  const c = cab.drive.chart;
+  followFrame(c, state, panel);
+  const canvas = cab.el.chart;
+  const ratio = window.devicePixelRatio || 1;
+  const w = canvas.clientWidth;
+  const hgt = canvas.clientHeight;
+  if (!w || !hgt) return;
+  if (canvas.width !== Math.round(w * ratio) || canvas.height !== Math.round(hgt * ratio)) {
+    canvas.width = Math.round(w * ratio);
+    canvas.height = Math.round(hgt * ratio);
+  }
+  const g = canvas.getContext("2d");
+  g.setTransform(ratio, 0, 0, ratio, 0, 0);
+  g.clearRect(0, 0, w, hgt);
+  const here = state[STATE.position];
+  const { x0, x1, top } = chartWindow(c, here);
+  const [left, right, above, below] = [34, 8, 16, 18];
+  const X = (p) => left + ((p - x0) / (x1 - x0)) * (w - left - right);
+  const Y = (v) => above + (1 - v / top) * (hgt - above - below);
+  const view = { x0, x1, top, w, hgt, left, right, above, below, X, Y };
+  chartAxes(g, view);
+  chartStops(g, view);
+  chartLine(g, c, "atc", "#ffa629", 1, view);
+  chartLine(g, c, "curve", "#ff4b3e", 1.5, view);
+  chartLine(g, c, "pattern", "#39d353", 1.5, view);
+  chartLine(g, c, "speed", "#f4f4f4", 2, view);
   // Where the train is now.
   g.strokeStyle = "#f4f4f4";
   g.lineWidth = 1;
