@@ -4,7 +4,7 @@
 // desk imports, so the page never holds a copy of its own.
 #pragma once
 
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace railcab::web {
 
