@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every test: the layout of every C++ file against .clang-format, the unit tests (linux), the same
+# Every test: the layout of every C++ file against .clang-format, the lint and layout of every
+# JavaScript file (ESLint, Prettier), the unit tests (linux), the same
 # under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the 32- and 64-bit Windows
 # DLLs with the Windows test host under wine (win32, win64), the cross-build comparison of every
 # call sequence, of `railcab sim` on every example and of every other subcommand (railcab.exe
@@ -45,6 +46,9 @@ step "dependencies"
 "$root/scripts/install-deps.sh" || failed+=("dependencies")
 # The report's chart library and the browser driver of its test, from the committed lockfile.
 run report-npm bash -c 'cd "$1" && npm ci --no-audit --no-fund' _ "$root/tools/report"
+
+step "lint: every JavaScript file through ESLint, and laid out as Prettier lays it out"
+run js-lint bash -c 'cd "$1" && npm run --silent lint' _ "$root/tools/report"
 
 step "format: every C++ file as the committed .clang-format lays it out"
 run format bash -c 'cd "$1" && find plugin tools tests bench fuzz -name node_modules -prune -o \( -name "*.cpp" -o -name "*.h" \) -print0 |

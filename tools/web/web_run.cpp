@@ -98,8 +98,9 @@ EMSCRIPTEN_KEEPALIVE double railcabScenarioLimit() { return static_cast<double>(
 EMSCRIPTEN_KEEPALIVE const char* railcabScenarioTooLarge(const char* path, double size) {
     static std::string said;
     const std::string why = output::tooLargeWhy(static_cast<uintmax_t>(size), strict_toml::kMaxBytes);
-    said = why.empty() ? "" : output::printable(path) + ": cannot read the scenario: " + why + "\n" +
-                                  output::printable(path) + ": not run\n";
+    said = why.empty() ? ""
+                       : output::printable(path) + ": cannot read the scenario: " + why + "\n" +
+                             output::printable(path) + ": not run\n";
     return said.c_str();
 }
 
