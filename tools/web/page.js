@@ -25,7 +25,7 @@ function stopJobShown() {
   if (!jobGoing()) return;
   stopJob();
   $("run").disabled = false;
-  setStatus("stopped", "Stopped. " + window.railcab.scenario.path + " is not checked or run; press Run to run it.");
+  setStatus("stopped", "Stopped before the end. Press Run to run " + window.railcab.scenario.path + " again.");
 }
 
 // The Stop button shows while the worker has a job.

@@ -228,6 +228,60 @@ check((await tab.textContent("#outcome")) === "Could not run", "the refused file
 check((await tab.textContent("#messages")) === badSim.stderr, "the refused run says what railcab sim says");
 check((await tab.$$("#downloads a")).length === 0, "a run that could not run offers no downloads");
 
+// A long run goes on in the page's worker: the page shows how far it has come, stays live, and
+// stops it on Stop; the next run gets a fresh worker.
+const longText = fs
+  .readFileSync(path.join(sourceDir, "examples", "ato_two_stations.toml"), "utf8")
+  .replace("duration = 600.0", "duration = 9000.0")
+  .replace("end_at_last_stop = true", "end_at_last_stop = false");
+const longFile = path.join(outDir, "long_run.toml");
+fs.writeFileSync(longFile, longText);
+await tab.setInputFiles("#file", longFile);
+await untilShown("long_run.toml");
+await tab.fill("#frame", "1");
+await tab.click("#run");
+await tab.waitForFunction(() => /frame [\d,]+ of at most 9,000,000 \(\d+ %\)/.test(document.getElementById("status").textContent), null, {
+  timeout: 60000,
+});
+check(await tab.isVisible("#stop"), "a long run shows its progress and a Stop button: " + (await tab.textContent("#status")));
+const asked = Date.now();
+await tab.evaluate(() => document.getElementById("status").dataset.state);
+check(Date.now() - asked < 1000, "the page answers while the run goes on (" + (Date.now() - asked) + " ms)");
+await tab.click("#stop");
+await untilStatus(["stopped"]);
+check(await tab.isHidden("#stop"), "Stop ends the run and goes away");
+check(!(await tab.isDisabled("#run")), "after Stop the page can run again");
+await tab.fill("#frame", "50");
+await tab.selectOption("#example", "power_rail_gap");
+await untilShown("examples/power_rail_gap.toml");
+await tab.click("#run");
+await untilStatus(["passed", "failed", "error"]);
+check((await tab.textContent("#summary")) === gap.printed, "after a stopped run the next run is the native run");
+await tab.fill("#frame", "20");
+
+// A file over the size railcab reads is refused as railcab sim refuses it, before it is read.
+const hugeFile = path.join(outDir, "huge.toml");
+fs.writeFileSync(hugeFile, "");
+fs.truncateSync(hugeFile, 129 * 1024 * 1024);
+const hugeSim = spawnSync(railcab, ["sim", "huge.toml", "--out", path.join(outDir, "huge")], { cwd: outDir, encoding: "utf8" });
+const huge = await tab.evaluateHandle(() => {
+  const dt = new DataTransfer();
+  dt.items.add(new File([new Uint8Array(129 * 1024 * 1024)], "huge.toml"));
+  return dt;
+});
+await tab.dispatchEvent("#drop", "drop", { dataTransfer: huge });
+await untilStatus(["error"]);
+check((await tab.textContent("#messages")) === hugeSim.stderr, "a 129 MiB file is refused with railcab sim's words: " + hugeSim.stderr);
+check((await tab.textContent("#status")) === hugeSim.stderr.split("\n")[0], "the status says why");
+check((await tab.textContent("#source-title")) === "examples/power_rail_gap.toml", "the refused file is not shown");
+fs.rmSync(hugeFile);
+
+// A link whose name is no proper escape still loads the page, and says there is no such example.
+await tab.goto(pathToFileURL(path.resolve(page)).href + "#run=%E0%A4%A");
+await tab.reload();
+await untilStatus(["error"]);
+check((await tab.textContent("#status")).includes('No example is named "%E0%A4%A"'), "a #run= link of a broken escape says so");
+
 // A link to an example that is not there.
 await tab.goto(pathToFileURL(path.resolve(page)).href + "#run=no_such_line");
 await tab.reload();
