@@ -42,6 +42,11 @@ export function makeChart(box, opts) {
 
 export const speedRange = (u, min, max) => [0, Math.max(10, Math.ceil(((max || 0) + 5) / 10) * 10)];
 
+// The charts' axes: against distance or time, of speed.
+export const distanceAxis = { group: "distance", xLabel: "position (m)", xDecimals: 1 };
+export const timeAxis = { group: "time", xLabel: "time (s)", xDecimals: 2 };
+export const speedAxis = { yLabel: "km/h", yRange: speedRange };
+
 // Dotted lines at the stopping points, with their names.
 export function stopLines(u, stops) {
   const ctx = u.ctx;

@@ -1,6 +1,6 @@
 // The comparison of two runs of one route (railcab compare): the runs, their figures and their
 // stopping errors side by side, and their speeds overlaid on one route strip.
-import { makeChart, speedRange, stopLines } from "./chart.js";
+import { distanceAxis, makeChart, speedAxis, stopLines, timeAxis } from "./chart.js";
 import { colours } from "./colours.js";
 import { byId, el } from "./dom.js";
 import { body, exportKind, hasCharts, widthOf } from "./env.js";
@@ -135,11 +135,8 @@ function compareCharts(A, B, route, ends) {
   const curves = joined(A.x, B.x, [A.atc], [B.atc]);
   const speedDistance = makeChart(byId("chart-compare-distance"), {
     height: 340,
-    group: "distance",
-    xLabel: "position (m)",
-    xDecimals: 1,
-    yLabel: "km/h",
-    yRange: speedRange,
+    ...distanceAxis,
+    ...speedAxis,
     specs: compareSpecs(true),
     data: withRouteEnds(d[0], [d[1], d[2], curves[1], curves[2]], ends),
     stops,
@@ -148,11 +145,8 @@ function compareCharts(A, B, route, ends) {
   });
   const speedTime = makeChart(byId("chart-compare-time"), {
     height: 300,
-    group: "time",
-    xLabel: "time (s)",
-    xDecimals: 2,
-    yLabel: "km/h",
-    yRange: speedRange,
+    ...timeAxis,
+    ...speedAxis,
     specs: compareSpecs(false),
     data: joined(A.t, B.t, [A.v], [B.v]),
     onScale: (u) => zoomed("time", u),

@@ -1,6 +1,6 @@
 // The report of one run: the route strip, speed and notches against distance and time, the lamp
 // timeline and the event list, zoomed together.
-import { loweredHatch, makeChart, selection, selectionMark, speedRange, stopLines } from "./chart.js";
+import { distanceAxis, loweredHatch, makeChart, selection, selectionMark, speedAxis, stopLines, timeAxis } from "./chart.js";
 import { colours } from "./colours.js";
 import { byId } from "./dom.js";
 import { body, exportKind, hasCharts, widthOf } from "./env.js";
@@ -82,11 +82,8 @@ function speedCharts(run, steps, ends) {
   ]);
   const speedDistance = makeChart(byId("chart-speed-distance"), {
     height: 320,
-    group: "distance",
-    xLabel: "position (m)",
-    xDecimals: 1,
-    yLabel: "km/h",
-    yRange: speedRange,
+    ...distanceAxis,
+    ...speedAxis,
     specs: speedSpecs(true),
     data: withRouteEnds(joined[0], joined.slice(1), ends),
     stops,
@@ -100,11 +97,8 @@ function speedCharts(run, steps, ends) {
   });
   const speedTime = makeChart(byId("chart-speed-time"), {
     height: 300,
-    group: "time",
-    xLabel: "time (s)",
-    xDecimals: 2,
-    yLabel: "km/h",
-    yRange: speedRange,
+    ...timeAxis,
+    ...speedAxis,
     specs: speedSpecs(false),
     data: [run.t, run.v, run.atc, run.disp, run.tasc],
     marks: (u) => selectionMark(u, false),
@@ -121,9 +115,7 @@ function notchCharts(run, ends) {
   const common = { height: 260, yLabel: "notch", yRange: notch.range, yAxis: notch.axis, yTicks: notch.ticks, yTickText: notch.text };
   const notchDistance = makeChart(byId("chart-notch-distance"), {
     ...common,
-    group: "distance",
-    xLabel: "position (m)",
-    xDecimals: 1,
+    ...distanceAxis,
     specs: notchSpecs(),
     data: withRouteEnds(run.x, notchData, ends),
     stops,
@@ -135,9 +127,7 @@ function notchCharts(run, ends) {
   });
   const notchTime = makeChart(byId("chart-notch-time"), {
     ...common,
-    group: "time",
-    xLabel: "time (s)",
-    xDecimals: 2,
+    ...timeAxis,
     specs: notchSpecs(),
     data: [run.t].concat(notchData),
     marks: (u) => selectionMark(u, false),
