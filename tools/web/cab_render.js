@@ -6,10 +6,13 @@ import { rotate } from "./cab_dial.js";
 import { views } from "./cab_drive.js";
 import { PANEL, STATE } from "./cab_layout.js";
 
+// The ATO lamp's and display's colours by value; the system display's words by value; a sound
+// slot's command in words; an event's source (railcabDriveEvents) as a class.
 export const ATO_COLOURS = { 1: "white", 2: "red", 3: "orange", 4: "blue" };
 export const SYSTEM_NAMES = { 1: "none", 2: "ATS-SN", 4: "ATC" };
 export const SOUND_WORDS = { 1: "start", 0: "loop", "-10000": "stop", 2: "" };
 export const SOURCE_CLASS = ["host", "driver", "beacon", "signal", "doors", "ato"];
+// Writes to the desk only where the value differs from what it shows.
 export const set = (node, key, value, apply) => {
   if (cab.drive.shown[key] === value) return;
   cab.drive.shown[key] = value;
