@@ -8,7 +8,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "sim/outputs.h"
 #include "sim/report_assets.h"
 #include "sim/route.h"

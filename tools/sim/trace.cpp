@@ -15,7 +15,7 @@
 #include <ostream>
 #include <vector>
 
-#include "host/records.h"
+#include "core/records.h"
 #include "sim/outputs.h"
 
 namespace railcab::sim {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "sim/outputs.h"
 #include "sim/simulation.h"
 
