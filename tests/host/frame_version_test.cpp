@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace railcab {
 namespace {
@@ -77,6 +78,10 @@ TEST(FrameVersion, ThisCpuRunsTheWidestVersionTheCompilerSeesItCanRun) {
     __builtin_cpu_init();
     const FrameVersion expected = __builtin_cpu_supports("avx2") ? FrameVersion::Avx2 : FrameVersion::Sse2;
     EXPECT_STREQ(frameVersionName(frameVersionHere()), frameVersionName(expected));
+    // Under an emulated CPU its script names the version the CPU must run.
+    if (const char* named = std::getenv("RAILCAB_EXPECT_FRAME_VERSION")) {
+        EXPECT_STREQ(frameVersionName(frameVersionHere()), named);
+    }
     const CpuAnswers here = askThisCpu();
     if ((here.leaf1Ecx & kOsxsave) == 0) {
         EXPECT_EQ(here.savedState, 0u) << "XCR0 read without OSXSAVE";
