@@ -39,6 +39,10 @@ constexpr CpuCase kCpus[] = {
     {"AVX2 without OSXSAVE (XSAVE off)",
      {13, kHaswellLeaf1 & ~kOsxsave, kHaswellLeaf7, 0},
      FrameVersion::Sse2},
+    // Without OSXSAVE the operating system has not switched XSAVE on, and XCR0 means nothing.
+    {"AVX2 without OSXSAVE, a saved-state mask all the same",
+     {13, kHaswellLeaf1 & ~kOsxsave, kHaswellLeaf7, kSseAvxSaved},
+     FrameVersion::Sse2},
     {"AVX2, the operating system saving only SSE",
      {13, kHaswellLeaf1, kHaswellLeaf7, kSseOnlySaved},
      FrameVersion::Sse2},
