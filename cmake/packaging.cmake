@@ -41,7 +41,7 @@ endif()
 # tools/report/node_modules, which `npm ci` there fills before the build.
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tools/report/node_modules/uplot/dist/uPlot.iife.min.js)
   install(CODE "message(FATAL_ERROR \"this railcab was built without the report's chart library: run \
-`npm ci` in tools/report, then configure and build again before packaging\")")
+`npm ci --no-audit --no-fund` in tools/report, then build again before packaging\")")
 endif()
 
 set(RAILCAB_PACKAGE_NAME railcab-${PROJECT_VERSION}-${RAILCAB_PACKAGE_PLATFORM})

@@ -18,6 +18,13 @@ fail() {
     exit 1
 }
 
+# A release holds the report's chart library, so a tree built before `npm ci` is not packed: the
+# test is skipped then, saying so (under CI, where nothing may be missing, cpack's refusal fails it).
+if [ -z "$archive" ] && [ "${CI:-}" != true ] && [ ! -f "$here/../../tools/report/node_modules/uplot/dist/uPlot.iife.min.js" ]; then
+    echo "SKIPPED: a release package needs the report's chart library: run \`npm ci --no-audit --no-fund\` in tools/report, then build again"
+    exit 77
+fi
+
 rm -rf "$packdir"
 mkdir -p "$packdir"
 if [ -z "$archive" ]; then
