@@ -8,7 +8,7 @@
 #include <ostream>
 #include <sstream>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "report/report.h"
 #include "report/report_assets.h"
 #include "report/route.h"
