@@ -3,7 +3,7 @@
 // slots, all from the C++ that defines them.
 #include <cstdio>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "web/drive_layout.h"
 
 namespace {
