@@ -2,12 +2,16 @@
 // line brought into view.
 import { $ } from "./page_ui.js";
 
+// The most lines the page lays out: a file of millions of lines (railcab reads up to 128 MiB) is
+// checked and run whole, but only its start is shown, so the tab does not run out of memory.
+export const SHOWN_LINES = 100000;
+
 export function showSource(text) {
   const lines = text.split("\n");
   if (lines.length > 1 && lines[lines.length - 1] === "") lines.pop();
   const box = $("source");
-  box.replaceChildren();
-  lines.forEach((line, i) => {
+  const rows = document.createDocumentFragment();
+  lines.slice(0, SHOWN_LINES).forEach((line, i) => {
     const row = document.createElement("div");
     row.className = "line";
     row.id = "line-" + (i + 1);
@@ -17,8 +21,15 @@ export function showSource(text) {
     const code = document.createElement("span");
     code.textContent = line.replace(/\r$/, "") || " ";
     row.append(ln, code);
-    box.append(row);
+    rows.append(row);
   });
+  if (lines.length > SHOWN_LINES) {
+    const more = document.createElement("div");
+    more.className = "line more";
+    more.textContent = `… ${(lines.length - SHOWN_LINES).toLocaleString("en")} more lines, not shown here (the check and the run read them all)`;
+    rows.append(more);
+  }
+  box.replaceChildren(rows);
 }
 
 export function goToLine(line) {

@@ -259,11 +259,25 @@ await untilStatus(["passed", "failed", "error"]);
 check((await tab.textContent("#summary")) === gap.printed, "after a stopped run the next run is the native run");
 await tab.fill("#frame", "20");
 
+// A file of very many lines is checked whole but shown only in part, so the tab keeps its memory.
+const manyFile = path.join(outDir, "many_lines.toml");
+fs.writeFileSync(manyFile, "# a comment\n".repeat(150000) + "[train\n");
+await tab.setInputFiles("#file", manyFile);
+await untilShown("many_lines.toml");
+const many = await tab.evaluate(() => ({
+  rows: document.querySelectorAll("#source .line[id]").length,
+  more: document.querySelector("#source .line.more")?.textContent,
+}));
+check(many.rows === 100000 && /50,001 more lines/.test(many.more), "150 001 lines: the first 100 000 shown, the rest said: " + many.more);
+const manyCheck = nativeCheck("many_lines.toml", outDir);
+check((await tab.textContent("#count")) === manyCheck.stderr.trimEnd().split("\n").pop(), "the check reads past the lines shown");
+
 // A file over the size railcab reads is refused as railcab sim refuses it, before it is read.
 const hugeFile = path.join(outDir, "huge.toml");
 fs.writeFileSync(hugeFile, "");
 fs.truncateSync(hugeFile, 129 * 1024 * 1024);
 const hugeSim = spawnSync(railcab, ["sim", "huge.toml", "--out", path.join(outDir, "huge")], { cwd: outDir, encoding: "utf8" });
+const shownBefore = await tab.textContent("#source-title");
 const huge = await tab.evaluateHandle(() => {
   const dt = new DataTransfer();
   dt.items.add(new File([new Uint8Array(129 * 1024 * 1024)], "huge.toml"));
@@ -273,7 +287,7 @@ await tab.dispatchEvent("#drop", "drop", { dataTransfer: huge });
 await untilStatus(["error"]);
 check((await tab.textContent("#messages")) === hugeSim.stderr, "a 129 MiB file is refused with railcab sim's words: " + hugeSim.stderr);
 check((await tab.textContent("#status")) === hugeSim.stderr.split("\n")[0], "the status says why");
-check((await tab.textContent("#source-title")) === "examples/power_rail_gap.toml", "the refused file is not shown");
+check((await tab.textContent("#source-title")) === shownBefore, "the refused file is not shown");
 fs.rmSync(hugeFile);
 
 // A link whose name is no proper escape still loads the page, and says there is no such example.
