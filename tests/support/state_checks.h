@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <iterator>
 
-#include "host/records.h"
-#include "host/state.h"
+#include "core/records.h"
+#include "core/state.h"
 #include "support/state_floats.h"  // written at build time from host/state.h
 
 namespace railcab::test {

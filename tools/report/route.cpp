@@ -9,8 +9,8 @@
 
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
-#include "host/constants.h"
-#include "host/state.h"
+#include "core/constants.h"
+#include "core/state.h"
 #include "sim/text.h"
 #include "trackside/beacon.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "sim/stands.h"
 #include "trackside/beacon.h"
 

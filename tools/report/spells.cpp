@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "report/report.h"
 #include "sim/stands.h"
 
