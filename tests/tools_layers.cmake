@@ -12,7 +12,8 @@ set(arrows
   scenario:beacons,strict_toml,hostcall,output
   sim:scenario,calls,hostcall
   results:sim
-  report:results
+  route_view:sim
+  report:results,route_view
   pictures:output,hostcall
   compare:report,pictures
   runs:report,pictures
