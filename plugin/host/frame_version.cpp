@@ -32,8 +32,9 @@ static_assert(kLeaf1Osxsave == bit_OSXSAVE && kLeaf1Avx == bit_AVX && kLeaf7Avx2
 
 CpuAnswers askThisCpu() {
     CpuAnswers cpu{0, 0, 0, 0};
-    // 0 where the CPU has no cpuid at all (the 32-bit DLL on the oldest CPUs).
-    cpu.highestLeaf = __get_cpuid_max(0, nullptr);
+    // 0 where the CPU has no cpuid at all (the 32-bit DLL on the oldest CPUs). Clang's cpuid.h
+    // answers an int, GCC's an unsigned.
+    cpu.highestLeaf = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
     unsigned a = 0;
     unsigned b = 0;
     unsigned c = 0;

@@ -4,8 +4,8 @@
 
 #include "report/report.h"
 #include "report/report_assets.h"
-#include "report/route.h"
 #include "report/run_data.h"
+#include "route_view/route_view.h"
 
 namespace railcab::sim {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "report/report.h"
-#include "report/route.h"
+#include "route_view/route_view.h"
 
 namespace railcab::sim {
 
