@@ -664,6 +664,17 @@ std::optional<toml::table> parse(const std::string& text, const std::string& pat
     try {
         doc = toml::parse(withoutRows.empty() ? std::string_view(text) : std::string_view(withoutRows), path);
     } catch (const toml::parse_error& e) {
+        // Without its rows the text can stop the parser at another first fault than the whole file
+        // does (bytes that are no UTF-8 below the rows met before a bad header above them), so a
+        // file that does not parse says what the parser says of the whole file, rows or no rows.
+        if (!withoutRows.empty()) {
+            try {
+                (void)toml::parse(std::string_view(text), path);
+            } catch (const toml::parse_error& whole) {
+                faults.at(whole.source(), "not valid TOML: " + std::string(whole.description()));
+                return std::nullopt;
+            }
+        }
         faults.at(e.source(), "not valid TOML: " + std::string(e.description()));
         return std::nullopt;
     }
