@@ -48,7 +48,8 @@ set(RAILCAB_PACKAGE_NAME railcab-${PROJECT_VERSION}-${RAILCAB_PACKAGE_PLATFORM})
 configure_file(${readme} ${PROJECT_BINARY_DIR}/packaging/README-first.txt @ONLY NEWLINE_STYLE ${readme_newlines})
 install(FILES ${PROJECT_BINARY_DIR}/packaging/README-first.txt ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
+# The documents, but for the README's picture of the report (the README is not packed).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs PATTERN images EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 
 set(CPACK_PACKAGE_NAME railcab)

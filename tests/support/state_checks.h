@@ -9,7 +9,7 @@
 
 #include "core/records.h"
 #include "core/state.h"
-#include "support/state_floats.h"  // written at build time from host/state.h
+#include "support/state_floats.h"  // written at build time from core/state.h
 
 namespace railcab::test {
 
