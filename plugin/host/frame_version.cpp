@@ -28,7 +28,9 @@ FrameVersion chooseFrameVersion(const CpuAnswers& cpu) {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-static_assert(kLeaf1Osxsave == bit_OSXSAVE && kLeaf1Avx == bit_AVX && kLeaf7Avx2 == bit_AVX2);
+// <cpuid.h> gives them as int in one compiler and unsigned in another.
+static_assert(kLeaf1Osxsave == static_cast<unsigned>(bit_OSXSAVE) &&
+              kLeaf1Avx == static_cast<unsigned>(bit_AVX) && kLeaf7Avx2 == static_cast<unsigned>(bit_AVX2));
 
 CpuAnswers askThisCpu() {
     CpuAnswers cpu{0, 0, 0, 0};
