@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -32,19 +33,82 @@ std::string sizeText(uintmax_t bytes) {
 
 }  // namespace
 
-std::string printable(std::string_view text) {
+namespace {
+
+/// The length of the well-formed UTF-8 character at the start of `text` (1 to 4), or 0 when its
+/// first byte starts none: a stray continuation byte, an overlong form, a surrogate, a value past
+/// U+10FFFF, or a character cut short.
+size_t utf8Length(std::string_view text, char32_t& code) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = b(0);
+    size_t n = 0;
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        n = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        n = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        n = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (b(i) & 0x3Fu);
+    }
+    const bool overlong = (n == 3 && code < 0x800) || (n == 4 && code < 0x10000);
+    if (overlong || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+    return n;
+}
+
+/// True for the characters that change the direction of the text after them (the embeddings,
+/// overrides and isolates, and the marks): shown as they stand, they would make a name read in
+/// another order than it is written.
+bool isBidiControl(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+void appendHex(std::string& out, const char* prefix, uint32_t value, int digits) {
     static constexpr char kHex[] = "0123456789abcdef";
+    out += prefix;
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        out += kHex[(value >> shift) & 0xF];
+}
+
+}  // namespace
+
+std::string printable(std::string_view text, Tabs tabs) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            out += "\\x";
-            out += kHex[u >> 4];
-            out += kHex[u & 0xf];
-        } else {
-            out += c;
+    for (size_t i = 0; i < text.size();) {
+        char32_t code = 0;
+        const size_t n = utf8Length(text.substr(i), code);
+        if (n == 0) {
+            // A byte that is not UTF-8: shown as the byte it is, never passed to the terminal to guess.
+            appendHex(out, "\\x", static_cast<unsigned char>(text[i]), 2);
+            ++i;
+            continue;
         }
+        if (code == '\t' && tabs == Tabs::Keep) {
+            out += '\t';
+        } else if (code < 0x20 || code == 0x7f) {
+            appendHex(out, "\\x", static_cast<uint32_t>(code), 2);
+        } else if ((code >= 0x80 && code <= 0x9f) || isBidiControl(code)) {
+            // The C1 controls steer a terminal as the C0 ones do (U+009B is the escape sequence's
+            // own start); the direction controls reorder what follows them.
+            appendHex(out, "\\u", static_cast<uint32_t>(code), 4);
+        } else {
+            out.append(text.substr(i, n));
+        }
+        i += n;
     }
     return out;
 }

@@ -12,9 +12,16 @@
 
 namespace railcab::output {
 
-/// `text` as it may be printed: every control character (and DEL) written as \xNN, so a NUL, an
-/// escape sequence or a line break from a file never reaches the terminal or a one-line message.
-std::string printable(std::string_view text);
+/// Whether a tab stays a tab in printable text (a source line under which a caret lines up) or is
+/// escaped as every other control character is.
+enum class Tabs { Escape, Keep };
+
+/// `text` as it may be printed, the one form every program shows a name or a line from outside
+/// in: every C0 control character and DEL as \xNN, so a NUL, an escape sequence or a line break
+/// never reaches the terminal or splits a one-line message; a byte that is not part of valid UTF-8
+/// as \xNN too; the C1 controls (U+0080 to U+009F) and the characters that reverse the direction
+/// of text (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C) as \uNNNN.
+std::string printable(std::string_view text, Tabs tabs = Tabs::Escape);
 
 /// A path as a message shows it: as the user gave it (UTF-8), printable.
 std::string shownPath(const std::filesystem::path& path);

@@ -62,14 +62,14 @@ std::optional<Scenario> scenarioToRun(const RunSpec& spec, std::ostream& err) {
     std::string error;
     auto scenario = loadScenario(spec.scenario, error);
     if (!scenario) {
-        err << error << "\n" << spec.scenario << ": not run\n";
+        err << error << "\n" << output::printable(spec.scenario) << ": not run\n";
         return std::nullopt;
     }
     for (const std::string& note : scenario->notes)
         err << note << "\n";
     const double frames = scenario->run.duration * 1000.0 / std::max(spec.frameMs, 1);
     if (frames > kMaxRunFrames) {
-        err << spec.scenario << ": the run would take " << static_cast<long long>(frames)
+        err << output::printable(spec.scenario) << ": the run would take " << static_cast<long long>(frames)
             << " frames; at most " << static_cast<long long>(kMaxRunFrames)
             << " (a shorter [run] duration, or a longer --frame-ms)\n";
         return std::nullopt;
@@ -93,28 +93,34 @@ struct RunFile {
 
 /// False, with the clash on `err`, when an output of the run would overwrite one of its inputs
 /// or another of its outputs.
-bool outputsApart(const RunSpec& spec, const std::string& pluginPath, std::ostream& err) {
-    std::vector<RunFile> inputs{{pathFromUtf8(spec.scenario), "the scenario " + spec.scenario}};
-    if (!pluginPath.empty()) inputs.push_back({pathFromUtf8(pluginPath), "the plug-in " + pluginPath});
+/// Every file one run writes.
+std::vector<RunFile> runOutputs(const RunSpec& spec) {
     std::vector<RunFile> outputs;
     for (const char* name : {"trace.csv", "summary.json", "report.html"})
         outputs.push_back({spec.dir / name, "the output " + utf8FromPath(spec.dir / name)});
     if (!spec.record.empty()) outputs.push_back({pathFromUtf8(spec.record), "--record " + spec.record});
     if (!spec.png.empty()) outputs.push_back({pathFromUtf8(spec.png), "--png " + spec.png});
     if (!spec.svg.empty()) outputs.push_back({pathFromUtf8(spec.svg), "--svg " + spec.svg});
+    return outputs;
+}
+
+bool outputsApart(const RunSpec& spec, const std::string& pluginPath, std::ostream& err) {
+    std::vector<RunFile> inputs{{pathFromUtf8(spec.scenario), "the scenario " + spec.scenario}};
+    if (!pluginPath.empty()) inputs.push_back({pathFromUtf8(pluginPath), "the plug-in " + pluginPath});
+    const std::vector<RunFile> outputs = runOutputs(spec);
     for (size_t i = 0; i < outputs.size(); ++i) {
         const fs::path mine = sameFile(outputs[i].path);
         for (const RunFile& in : inputs) {
             if (mine == sameFile(in.path)) {
-                err << "railcab sim: " << outputs[i].what << " would overwrite " << in.what
-                    << "; write the outputs elsewhere (--out, --record)\n";
+                err << "railcab sim: " << output::printable(outputs[i].what) << " would overwrite "
+                    << output::printable(in.what) << "; write the outputs elsewhere (--out, --record)\n";
                 return false;
             }
         }
         for (size_t k = 0; k < i; ++k) {
             if (mine == sameFile(outputs[k].path)) {
-                err << "railcab sim: " << outputs[i].what << " is also " << outputs[k].what
-                    << "; give each output its own file\n";
+                err << "railcab sim: " << output::printable(outputs[i].what) << " is also "
+                    << output::printable(outputs[k].what) << "; give each output its own file\n";
                 return false;
             }
         }
@@ -131,7 +137,7 @@ bool makeOutputFolder(const fs::path& dir, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "railcab sim: cannot create " << utf8FromPath(dir) << ": " << ec.message() << "\n";
+        err << "railcab sim: cannot create " << output::shownPath(dir) << ": " << ec.message() << "\n";
         return false;
     }
     return true;
@@ -167,11 +173,11 @@ std::string shownFolder(const fs::path& dir) {
 }
 
 void printOutputPaths(const RunSpec& spec, std::ostream& out) {
-    const std::string shown = shownFolder(spec.dir);
+    const std::string shown = output::printable(shownFolder(spec.dir));
     const char sep = static_cast<char>(fs::path::preferred_separator);  // '\\' on Windows
     out << "\n  trace   " << shown << sep << "trace.csv\n  summary " << shown << sep
         << "summary.json\n  report  " << shown << sep << "report.html\n";
-    if (!spec.record.empty()) out << "  calls   " << spec.record << "\n";
+    if (!spec.record.empty()) out << "  calls   " << output::printable(spec.record) << "\n";
 }
 
 /// The run after its inputs are in hand: the simulation with its observers, the expectations,
@@ -192,7 +198,7 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
                                                     {*files.trace, *files.summary, *files.report, spec.dir},
                                                     pluginPath, command.strict, traceError);
     if (!summary) {
-        err << "railcab sim: cannot write " << utf8FromPath(spec.dir / "trace.csv") << ": " << traceError
+        err << "railcab sim: cannot write " << output::shownPath(spec.dir / "trace.csv") << ": " << traceError
             << "\n";
         return kSimCannotRun;
     }
@@ -217,7 +223,7 @@ RunOutcome runOne(const SimCommand& command, const RunSpec& spec, const std::str
             // Each run its own copy of the plug-in, with the plug-in's state as it loads.
             const hostcall::PluginLibrary plugin(pluginPath);
             if (!plugin.ok()) {
-                err << "railcab sim: " << plugin.error() << "\n";
+                err << "railcab sim: " << output::printable(plugin.error()) << "\n";
                 if (command.plugin.empty()) {
                     err << "railcab sim: note: without --plugin the plug-in beside the program is loaded: "
                            "put it there, or name one with --plugin\n";
@@ -287,6 +293,15 @@ bool plannedRuns(const SimCommand& command, std::vector<RunSpec>& runs, std::ost
         for (const int ms : frames) {
             RunSpec spec{file, ms, {}, command.record, command.png, command.svg};
             std::string name = utf8FromPath(pathFromUtf8(file).stem());
+            // A file named "...toml" would put its outputs in "out/.." (or beside --out's folder):
+            // its name must give a folder of its own.
+            if (name.find_first_not_of('.') == std::string::npos && !(single && !command.outDir.empty())) {
+                err << "railcab sim: " << output::printable(file) << ": its name before .toml is \""
+                    << output::printable(name)
+                    << "\", which names no folder of its own for the outputs; rename the file (or, for "
+                       "one run, name the folder with --out)\n";
+                return false;
+            }
             if (frames.size() > 1) name += "_" + std::to_string(ms) + "ms";
             spec.dir = single && !command.outDir.empty() ? base : base / pathFromUtf8(name);
             for (const RunSpec& other : runs) {
@@ -436,6 +451,14 @@ bool junitApart(const SimCommand& command, const std::vector<RunSpec>& runs, con
         err << "railcab sim: --junit " << output::printable(command.junit) << " would overwrite the plug-in "
             << output::printable(pluginPath) << "\n";
         return false;
+    }
+    for (const RunSpec& r : runs) {
+        for (const RunFile& o : runOutputs(r)) {
+            if (junit != sameFile(o.path)) continue;
+            err << "railcab sim: --junit " << output::printable(command.junit) << " is also "
+                << output::printable(o.what) << "; give each output its own file\n";
+            return false;
+        }
     }
     return true;
 }
