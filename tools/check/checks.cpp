@@ -12,6 +12,7 @@
 #include "beacons/kinds.h"
 #include "check/profile.h"
 #include "host/constants.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "sim/simulation.h"
 #include "trackside/beacon.h"
@@ -490,12 +491,20 @@ FileCheck checkFile(const std::string& path) {
 int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream& err) {
     size_t errors = 0;
     size_t warnings = 0;
-    bool unreadable = false;
-    for (const std::string& path : command.files) {
+    size_t unreadable = 0;
+    // A folder stands for the scenarios in it, as for railcab sim.
+    const output::NamedFiles named = output::filesNamed(command.files, ".toml", "scenario");
+    for (const std::string& note : named.notes)
+        err << "railcab check: " << note << '\n';
+    if (!named.error.empty()) {
+        err << "railcab check: " << named.error << '\n';
+        return kCheckCannotRun;
+    }
+    for (const std::string& path : named.files) {
         const FileCheck f = checkFile(path);
         if (!f.readable) {
             err << f.readError << '\n';
-            unreadable = true;
+            ++unreadable;
             continue;
         }
         const SourceLines lines(f.text);
@@ -505,18 +514,25 @@ int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream
             warnings += d.severity == Severity::Warning ? 1 : 0;
         }
         if (f.unshownFaults > 0) {
-            err << path << ": " << f.unshown << '\n';
+            err << output::printable(path) << ": " << f.unshown << '\n';
             errors += f.unshownFaults;
         }
         if (command.profile && f.scenario) {
-            out << path << ": the route speed the ATC applies, section by section\n"
+            out << output::printable(path) << ": the route speed the ATC applies, section by section\n"
                 << profileTable(routeProfile(*f.scenario));
         }
     }
-    std::string count = countText(errors, warnings);
-    if (command.files.size() > 1) count += " in " + std::to_string(command.files.size()) + " files";
-    err << count << '\n';
-    if (unreadable) return kCheckCannotRun;
+    // The count is of what was checked: after a file that could not be read, "0 errors" would
+    // read as a pass.
+    const size_t checked = named.files.size() - unreadable;
+    if (checked > 0) {
+        std::string count = countText(errors, warnings);
+        if (named.files.size() > 1)
+            count += " in " + std::to_string(checked) + (checked == 1 ? " file" : " files");
+        if (unreadable > 0) count += "; " + std::to_string(unreadable) + " could not be read";
+        err << count << '\n';
+    }
+    if (unreadable > 0) return kCheckCannotRun;
     if (errors > 0 || (command.strict && warnings > 0)) return kCheckFailed;
     return kCheckPassed;
 }

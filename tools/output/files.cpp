@@ -11,6 +11,12 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #endif
 
 namespace railcab::output {
@@ -152,7 +158,13 @@ std::string inputProblem(const fs::path& path) {
     const fs::file_status status = fs::status(path, ec);
     if (!fs::exists(status)) return "there is no such file";
     if (fs::is_directory(status)) return "it is a directory; name a file in it";
+    if (!fs::is_regular_file(status)) return notPlainFile();
     return {};
+}
+
+std::string notPlainFile() {
+    return "it is not a plain file (a device, a pipe or a socket), which could be read without end or "
+           "wait for ever; name a file";
 }
 
 std::optional<std::string> readWhole(const fs::path& path, size_t limit, const std::string& what,
@@ -163,28 +175,81 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
         return std::nullopt;
     };
     if (const std::string why = inputProblem(path); !why.empty()) return refuse(why);
-    std::error_code ec;
-    if (fs::is_regular_file(path, ec)) {
-        const auto size = fs::file_size(path, ec);
-        if (!ec && size > limit) {
-            return refuse("it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read");
-        }
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return refuse(std::generic_category().message(errno));
-    // Read in blocks up to one byte past the limit, so that a pipe or a device that never ends is
+    const auto tooLarge = [&](uintmax_t size) {
+        return refuse("it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read");
+    };
+    // Read in blocks up to one byte past the limit, so that a file that grows while it is read is
     // turned down too, not read until memory runs out.
     std::string text;
     std::array<char, 65536> block{};
+#if defined(_WIN32)
+    std::error_code ec;
+    if (const auto size = fs::file_size(path, ec); !ec && size > limit) return tooLarge(size);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return refuse(std::generic_category().message(errno));
     while (in) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         text.append(block.data(), static_cast<size_t>(in.gcount()));
-        if (text.size() > limit) {
+        if (text.size() > limit)
             return refuse("it holds more than " + sizeText(limit) + ", which is more than is read");
-        }
     }
     if (in.bad()) return refuse("the read failed");
+#else
+    // Opened without waiting and checked once open, so that a pipe put in the file's place after
+    // the look above is refused too, never waited on.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return refuse(std::generic_category().message(errno));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse(notPlainFile());
+    if (static_cast<uintmax_t>(st.st_size) > limit) return tooLarge(static_cast<uintmax_t>(st.st_size));
+    while (true) {
+        const ssize_t got = ::read(fd, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return refuse("the read failed");
+        if (got == 0) break;
+        text.append(block.data(), static_cast<size_t>(got));
+        if (text.size() > limit)
+            return refuse("it holds more than " + sizeText(limit) + ", which is more than is read");
+    }
+#endif
     return text;
+}
+
+NamedFiles filesNamed(const std::vector<std::string>& arguments, const std::string& extension,
+                      const std::string& what) {
+    NamedFiles named;
+    for (const std::string& argument : arguments) {
+        std::error_code ec;
+        const fs::path p(std::u8string(argument.begin(), argument.end()));
+        if (!fs::is_directory(p, ec)) {
+            named.files.push_back(argument);
+            continue;
+        }
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(p, ec)) {
+            if (e.path().extension() != extension) continue;
+            std::error_code kindError;
+            if (e.is_regular_file(kindError)) {
+                found.push_back(e.path());
+            } else if (!e.is_directory(kindError)) {
+                // A pipe or a device among the files (an archive can carry one) would be read for
+                // ever, or wait: it is named and left out.
+                named.notes.push_back(shownPath(e.path()) + ": " + notPlainFile() + "; left out");
+            }
+        }
+        std::sort(found.begin(), found.end());
+        if (found.empty()) {
+            named.error = printable(argument) + ": no " + what + " (*" + extension + ") in this folder";
+            return named;
+        }
+        for (const fs::path& f : found)
+            named.files.push_back(utf8(f));
+    }
+    return named;
 }
 
 void bufferStandardOutput() {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace railcab::output {
 
@@ -35,8 +36,23 @@ bool isWindowsDeviceName(const std::filesystem::path& path);
 std::string refusedName(const std::filesystem::path& path);
 
 /// Why `path` cannot be read as an input file, or empty: there is no such file, it is a directory,
-/// or (on Windows) it is a device name. Said as the end of "cannot read X: ...".
+/// it is no plain file (a device, a pipe, a socket), or (on Windows) it is a device name. Said as
+/// the end of "cannot read X: ...".
 std::string inputProblem(const std::filesystem::path& path);
+
+/// The files a list of arguments names, each folder among them standing for the plain files in it
+/// whose names end in `extension` (".toml"), sorted by name.
+struct NamedFiles {
+    std::vector<std::string> files;  ///< UTF-8, as given or as found in the folder
+    std::vector<std::string>
+        notes;          ///< what a folder held that is left out ("x.toml: it is not a plain file ...")
+    std::string error;  ///< a folder with no such file: "routes: no scenario (*.toml) in this folder"
+};
+NamedFiles filesNamed(const std::vector<std::string>& arguments, const std::string& extension,
+                      const std::string& what);
+
+/// The end of "cannot read X: " for a device, a pipe or a socket where a file is meant.
+std::string notPlainFile();
 
 /// The whole of the file at `path`, at most `limit` bytes; nothing, with `error` saying why
 /// ("x.toml: cannot read it: it is a directory"), when it is missing, a directory, a device name

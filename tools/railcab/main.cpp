@@ -100,7 +100,10 @@ void addCheckCommand(CLI::App& app) {
         "check",
         "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
         "to fix it");
-    check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
+    check
+        ->add_option("scenarios", command->files,
+                     "the scenario files (TOML), or folders: every *.toml in each")
+        ->required();
     check->add_flag("--strict", command->strict, "fail on warnings too");
     check->add_flag("--profile", command->profile,
                     "also print the route speed the ATC applies, section by section");

@@ -246,25 +246,14 @@ RunOutcome runOne(const SimCommand& command, const RunSpec& spec, const std::str
 /// The scenario files the command names, a folder standing for every *.toml in it (by name);
 /// false, with the fault on `err`, for a folder with none.
 bool scenarioFiles(const SimCommand& command, std::vector<std::string>& files, std::ostream& err) {
-    for (const std::string& arg : command.scenarios) {
-        std::error_code ec;
-        const fs::path p = pathFromUtf8(arg);
-        if (!fs::is_directory(p, ec)) {
-            files.push_back(arg);
-            continue;
-        }
-        std::vector<fs::path> found;
-        for (const auto& e : fs::directory_iterator(p, ec)) {
-            if (e.path().extension() == ".toml" && !e.is_directory()) found.push_back(e.path());
-        }
-        std::sort(found.begin(), found.end());
-        if (found.empty()) {
-            err << "railcab sim: " << output::printable(arg) << ": no scenario (*.toml) in this folder\n";
-            return false;
-        }
-        for (const fs::path& f : found)
-            files.push_back(utf8FromPath(f));
+    output::NamedFiles named = output::filesNamed(command.scenarios, ".toml", "scenario");
+    for (const std::string& note : named.notes)
+        err << "railcab sim: " << note << "\n";
+    if (!named.error.empty()) {
+        err << "railcab sim: " << named.error << "\n";
+        return false;
     }
+    files = std::move(named.files);
     return true;
 }
 
