@@ -373,7 +373,7 @@ void printTable(const std::vector<RunSpec>& runs, const std::vector<RunOutcome>&
         std::string time = o.summary ? fixed(o.summary->runTime, 1) + " s" : "-";
         time.insert(0, time.size() < 10 ? 10 - time.size() : 0, ' ');
         line += frame + "  " + time + "  " + output::printable(runs[i].scenario);
-        if (o.status == kSimFailed) line += ": " + failedNames(*o.summary);
+        if (o.status == kSimFailed) line += ": " + output::printable(failedNames(*o.summary));
         if (o.status == kSimCannotRun) line += ": could not run";
         out << line << "\n";
     }
@@ -384,7 +384,9 @@ void printTable(const std::vector<RunSpec>& runs, const std::vector<RunOutcome>&
             << output::printable(runs[i].scenario) << " at " << runs[i].frameMs << " ms ("
             << output::printable(shownFolder(runs[i].dir)) << "):\n";
         for (const Expectation& e : o.summary->expectations) {
-            if (!e.met) out << "  expectation failed: " << e.name << ": " << e.text << "\n";
+            if (!e.met)
+                out << "  expectation failed: " << output::printable(e.name) << ": "
+                    << output::printable(e.text) << "\n";
         }
     }
     out << "\n"

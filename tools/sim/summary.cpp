@@ -1,6 +1,8 @@
 // What a run came to.
 #include "sim/summary.h"
 
+#include "output/files.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -353,7 +355,7 @@ void printMore(std::ostream& out, int count, size_t printed) {
 
 /// "stop NAME at X m: ..." as the terminal shows it: one verdict a stop.
 void printStop(std::ostream& out, const StopResult& st) {
-    out << "  stop " << st.stop.name << " at " << fixed(st.stop.at, 1) << " m: ";
+    out << "  stop " << output::printable(st.stop.name) << " at " << fixed(st.stop.at, 1) << " m: ";
     switch (st.verdict) {
         case StopVerdict::RanThrough:
             out << "ran through: the train did not stand within " << fixed(kStopCaptureWindow, 0)
@@ -428,7 +430,7 @@ void printEmergencies(const Summary& s, std::ostream& out) {
 }  // namespace
 
 void printSummary(const Summary& s, std::ostream& out) {
-    out << (s.title.empty() ? s.scenarioPath : s.title) << "\n";
+    out << output::printable(s.title.empty() ? s.scenarioPath : s.title) << "\n";
     out << "  run time " << fixed(s.runTime, 1) << " s, " << fixed(s.distance, 1) << " m, top speed "
         << fixed(s.maxSpeed, 1) << " km/h (" << s.endReason << ")\n";
     for (const StopResult& st : s.stops)
@@ -455,7 +457,8 @@ void printFailedExpectations(const Summary& s, std::ostream& out) {
     size_t failed = 0;
     for (const Expectation& e : s.expectations) {
         if (e.met) continue;
-        out << "  expectation failed: " << e.name << ": " << e.text << "\n";
+        out << "  expectation failed: " << output::printable(e.name) << ": " << output::printable(e.text)
+            << "\n";
         ++failed;
     }
     if (s.expectations.empty()) return;

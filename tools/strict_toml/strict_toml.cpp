@@ -2,6 +2,8 @@
 // characters, and the place of every fault.
 #include "strict_toml/strict_toml.h"
 
+#include "output/files.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -611,25 +613,11 @@ std::string unshownFaultsText(size_t unshown) {
 }
 
 std::string Faults::placed(uint32_t lineNumber, uint32_t column, const std::string& message) const {
-    std::ostringstream line;
-    line << path_ << ":" << lineNumber << ":" << column << ": ";
     // The parser quotes the character it stopped at, which may be a line break, a NUL or an
-    // escape: shown escaped, so that every fault stays on its one line and the terminal shows it
-    // as it is.
-    for (const char c : message) {
-        if (c == '\n') {
-            line << "\\n";
-        } else if (c == '\r') {
-            line << "\\r";
-        } else if (c == '\t') {
-            line << "\\t";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            line << byteText(static_cast<unsigned char>(c));
-        } else {
-            line << c;
-        }
-    }
-    return line.str();
+    // escape, and the file's name is the user's: both shown printable, so that every fault stays
+    // on its one line and the terminal shows it as it is.
+    return output::printable(path_) + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) + ": " +
+           output::printable(message);
 }
 
 namespace {
