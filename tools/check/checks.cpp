@@ -14,7 +14,7 @@
 #include "host/constants.h"
 #include "output/files.h"
 #include "protection/atc_profile.h"
-#include "sim/simulation.h"
+#include "scenario/scenario.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {
