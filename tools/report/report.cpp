@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ostream>
 #include <sstream>
+#include <unordered_map>
 
 #include "host/constants.h"
 #include "report/report.h"
@@ -18,6 +19,15 @@
 namespace railcab::sim {
 
 namespace {
+
+// A page shows a route of any length whole up to these counts; past them it shows the first so
+// many and says so in its header (summary.json and trace.csv keep the whole run). A browser that
+// is handed millions of marks or rows stops answering, and the page grows by gigabytes.
+constexpr size_t kMaxShownItems = 10'000;   ///< beacons, stops, stopping targets, profile rows
+constexpr size_t kMaxShownEvents = 20'000;  ///< entries of the event list
+
+/// How many of `total` a page shows.
+size_t shown(size_t total, size_t limit) { return total < limit ? total : limit; }
 
 void jsonNumber(std::string& out, double v, int decimals) {
     if (std::isnan(v) || std::isinf(v)) {
@@ -140,7 +150,7 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
     d += "\"route\":{\"from\":" + fixed(v.from, 2) + ",\"to\":" + fixed(v.to, 2) +
          ",\"start\":" + fixed(scenario.run.startPosition, 2) + ",\"end\":" + fixed(data.endPosition, 2) +
          ",\"cars\":" + std::to_string(scenario.train.spec.cars) + ",\"beacons\":[";
-    for (size_t i = 0; i < v.beacons.size(); ++i) {
+    for (size_t i = 0; i < shown(v.beacons.size(), kMaxShownItems); ++i) {
         const BeaconMark& b = v.beacons[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"at\":" + fixed(b.at, 2) + ",\"type\":" + std::to_string(b.type) +
@@ -164,16 +174,19 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
              ",\"open\":" + (v.gaps[i].open ? "true" : "false") + "}";
     }
     d += "],\"stops\":[";
-    for (size_t i = 0; i < scenario.stops.size(); ++i) {
+    for (size_t i = 0; i < shown(scenario.stops.size(), kMaxShownItems); ++i) {
         const StopPoint& s = scenario.stops[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"name\":" + jsonString(s.name) + ",\"at\":" + fixed(s.at, 2) +
              ",\"tolerance\":" + fixed(s.tolerance, 2) + "}";
     }
     d += "],\"targets\":[";
-    for (size_t i = 0; i < v.targets.size(); ++i) {
-        const StoppingTarget& t = v.targets[i];
-        d += (i > 0 ? ",{" : "{");
+    bool firstTarget = true;
+    for (const StoppingTarget& t : v.targets) {
+        // A target is drawn with its beacon and its stop, so only where both are shown.
+        if (t.beacon >= kMaxShownItems || t.stop >= static_cast<int>(kMaxShownItems)) continue;
+        d += (firstTarget ? "{" : ",{");
+        firstTarget = false;
         d += "\"beacon\":" + std::to_string(t.beacon) + ",\"target\":" + fixed(t.target, 2) +
              ",\"applies\":" + (t.applies ? "true" : "false") + ",\"stop\":" + std::to_string(t.stop) +
              ",\"miss\":" + fixed(t.miss, 2) + ",\"missed\":" + (t.missed ? "true" : "false") + "}";
@@ -184,7 +197,7 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
 /// Section by section: what the route and the signal ask for and what the run's ATC applied.
 void appendProfile(std::string& d, const RouteView& v) {
     d += "\"profile\":[";
-    for (size_t i = 0; i < v.profile.size(); ++i) {
+    for (size_t i = 0; i < shown(v.profile.size(), kMaxShownItems); ++i) {
         const ProfileRow& r = v.profile[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"at\":" + fixed(r.at, 2) + ",\"to\":" + fixed(r.to, 2) +
@@ -251,12 +264,13 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
     for (const ReportEvent& e : data.spells) {
         ListedEvent l{e.kind, e.time, e.position, e.until, e.untilPosition, e.text};
         if (std::string_view(e.kind) == "traction_cut") {
-            for (const PowerGap& g : route.gaps) {
-                if (e.position >= g.from && e.position <= g.to) {
-                    l.text += ", in the power-rail gap from " + fixed(g.from, 1) + " m" +
-                              (g.open ? " on" : " to " + fixed(g.to, 1) + " m");
-                    break;
-                }
+            // The gaps follow one another along the route without overlapping: the one a cut lies
+            // in is the first that ends at or beyond it.
+            const auto gap = std::lower_bound(route.gaps.begin(), route.gaps.end(), e.position,
+                                              [](const PowerGap& g, double at) { return g.to < at; });
+            if (gap != route.gaps.end() && e.position >= gap->from) {
+                l.text += ", in the power-rail gap from " + fixed(gap->from, 1) + " m" +
+                          (gap->open ? " on" : " to " + fixed(gap->to, 1) + " m");
             }
         }
         list.push_back(std::move(l));
@@ -267,7 +281,13 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
     for (const Stand& st : summary.unplannedStands)
         list.push_back({"stand", st.from, st.position, st.from + st.seconds, st.position, standWords(st)});
     // A stop's verdict stands where the train stood at it; the others belong to the whole run and
-    // stand at its end.
+    // stand at its end. The stops the train reached by their expectation's name, looked up once
+    // each (a route of many stops has as many expectations).
+    std::unordered_map<std::string, const StopResult*> reachedStop;
+    reachedStop.reserve(run.stops.size());
+    for (const StopResult& st : run.stops) {
+        if (st.reached) reachedStop["stop " + st.stop.name] = &st;
+    }
     for (const Expectation& e : summary.expectations) {
         ListedEvent l{
             "expectation",
@@ -276,11 +296,9 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
             nan,
             nan,
             std::string(e.met ? "expectation met: " : "expectation failed: ") + e.name + ": " + e.text};
-        for (const StopResult& st : run.stops) {
-            if (st.reached && e.name == "stop " + st.stop.name) {
-                l.time = st.arrival;
-                l.position = st.stop.at + st.error;
-            }
+        if (const auto found = reachedStop.find(e.name); found != reachedStop.end()) {
+            l.time = found->second->arrival;
+            l.position = found->second->stop.at + found->second->error;
         }
         list.push_back(std::move(l));
     }
@@ -299,7 +317,7 @@ void appendEvents(std::string& d, const std::vector<ListedEvent>& list) {
              ",\"colour\":" + jsonString(k.colour) + "}";
     }
     d += "],\"events\":[";
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < shown(list.size(), kMaxShownEvents); ++i) {
         const ListedEvent& e = list[i];
         d += i > 0 ? ",{\"k\":\"" : "{\"k\":\"";
         d += e.kind;
@@ -321,7 +339,7 @@ void appendEvents(std::string& d, const std::vector<ListedEvent>& list) {
 /// The run's data for the page's script, as one JSON object; it opens with the key that marks it
 /// as a report of this format, which `railcab compare` looks for.
 std::string runData(const Scenario& scenario, const RunResult& run, const ReportData& data,
-                    const Summary& summary, const RouteView& route) {
+                    const Summary& summary, const RouteView& route, const std::vector<ListedEvent>& events) {
     std::string d;
     d.reserve(data.points.size() * 80 + data.events.size() * 80 + 8192);
     d += "{\"railcab_report\":" + std::to_string(kReportFormat) + ",";
@@ -333,7 +351,7 @@ std::string runData(const Scenario& scenario, const RunResult& run, const Report
     appendSpans(d, "sounds", data.sounds, soundSlotName);
     appendRoute(d, route, scenario, data);
     appendProfile(d, route);
-    appendEvents(d, eventList(run, data, route, summary));
+    appendEvents(d, events);
     std::ostringstream summaryJson;
     writeSummaryJson(summary, summaryJson);
     d += "\"summary\":" + summaryJson.str() +
@@ -345,7 +363,27 @@ std::string runData(const Scenario& scenario, const RunResult& run, const Report
 }
 
 /// The page's header: the title, the scenario's description, what ran, and the run's warnings.
-void writeHeader(std::ostream& out, const std::string& title, const Scenario& scenario, const Summary& s) {
+/// What a page of a very long route leaves out, said where the reader looks first; empty when it
+/// shows everything.
+std::string leftOutText(const Scenario& scenario, const RouteView& route, size_t events, const Summary& s) {
+    std::string parts;
+    const auto add = [&](size_t total, size_t limit, const char* what) {
+        if (total <= limit) return;
+        parts += (parts.empty() ? "" : ", ") + std::string("the first ") + std::to_string(limit) + " of " +
+                 std::to_string(total) + " " + what;
+    };
+    add(route.beacons.size(), kMaxShownItems, "beacons");
+    add(scenario.stops.size(), kMaxShownItems, "stops");
+    add(s.expectations.size(), kMaxShownItems, "expectations");
+    add(route.profile.size(), kMaxShownItems, "rows of the route profile");
+    add(events, kMaxShownEvents, "events");
+    if (parts.empty()) return {};
+    return "This route is too long to show whole: the page shows " + parts +
+           ". summary.json and trace.csv hold the whole run.";
+}
+
+void writeHeader(std::ostream& out, const std::string& title, const Scenario& scenario, const Summary& s,
+                 const std::string& leftOut) {
     out << "<header>\n<h1>" << htmlEscape(title) << "</h1>\n";
     if (!scenario.description.empty())
         out << "<p class=\"description\">" << htmlEscape(scenario.description) << "</p>\n";
@@ -356,6 +394,7 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
         out << "<p class=\"warning\">This railcab was built without its chart library "
                "(run <code>npm ci</code> in tools/report and rebuild); the charts are missing.</p>\n";
     }
+    if (!leftOut.empty()) out << "<p class=\"warning\" id=\"left-out\">" << htmlEscape(leftOut) << "</p>\n";
     for (const std::string& w : s.warnings)
         out << "<p class=\"warning\">" << htmlEscape(w) << "</p>\n";
 }
@@ -371,7 +410,8 @@ void writeExpectations(std::ostream& out, const Summary& s) {
                               std::to_string(s.expectations.size()) + " expectations not met")
         << "</p>\n<table class=\"grid\" id=\"expectations-table\"><thead><tr><th>expectation</th><th>met</th>"
            "<th>measured</th></tr></thead><tbody>\n";
-    for (const Expectation& e : s.expectations) {
+    for (size_t i = 0; i < shown(s.expectations.size(), kMaxShownItems); ++i) {
+        const Expectation& e = s.expectations[i];
         out << "<tr class=\"" << (e.met ? "ok" : "bad") << "\"><th>" << htmlEscape(e.name) << "</th><td>"
             << (e.met ? "yes" : "NO") << "</td><td>" << htmlEscape(e.text) << "</td></tr>\n";
     }
@@ -448,7 +488,7 @@ void writeStopsTable(std::ostream& out, const Summary& s) {
     out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>verdict</th><th>at (m)</th>"
            "<th>error (m)</th><th>tolerance (m)</th><th>doors</th><th>arrival (s)</th>"
            "<th>doors open (s)</th><th>doors close (s)</th></tr></thead><tbody>\n";
-    for (size_t i = 0; i < s.stops.size(); ++i)
+    for (size_t i = 0; i < shown(s.stops.size(), kMaxShownItems); ++i)
         writeStopRow(out, i, s.stops[i]);
     out << "</tbody></table>\n<p class=\"note\">error: the train's front against the stopping point, "
            "+ past it, − short of it.</p>\n";
@@ -514,7 +554,8 @@ void writeProfileTable(std::ostream& out, const RouteView& route) {
     out << "<table class=\"grid\" id=\"profile-table\"><thead><tr><th>from (m)</th><th>to (m)</th>"
            "<th>what</th><th>route</th><th>signal</th><th>asked</th><th>ATC applied</th><th>why</th>"
            "</tr></thead><tbody>\n";
-    for (const ProfileRow& r : route.profile) {
+    for (size_t i = 0; i < shown(route.profile.size(), kMaxShownItems); ++i) {
+        const ProfileRow& r = route.profile[i];
         std::string cls = "asked";
         std::string applied = "–";
         if (!r.reached) {
@@ -890,7 +931,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
         << "<title>" << htmlEscape(title) << " · railcab sim</title>\n<style>\n"
         << reportChartLibraryStyle() << "\n"
         << reportStyle() << "\n</style>\n</head>\n<body>\n";
-    writeHeader(out, title, scenario, s);
+    const std::vector<ListedEvent> events = eventList(run, data, route, s);
+    writeHeader(out, title, scenario, s, leftOutText(scenario, route, events.size(), s));
     out << "<main>\n<section class=\"tables\">\n<div>\n<h2>Summary</h2>\n";
     writeSummaryTable(out, s);
     out << "</div>\n<div>\n<h2>Expectations</h2>\n";
@@ -908,8 +950,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
     out << "</main>\n";
     out << "<footer class=\"meta\">made by railcab <span id=\"railcab-version\">"
         << htmlEscape(s.railcabVersion) << "</span></footer>\n";
-    out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, data, s, route)
-        << "</script>\n";
+    out << "<script type=\"application/json\" id=\"run-data\">"
+        << runData(scenario, run, data, s, route, events) << "</script>\n";
     out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";
     out << "<script>\n" << reportScript() << "\n</script>\n</body>\n</html>\n";
 }
