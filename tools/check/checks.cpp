@@ -194,7 +194,7 @@ void checkStops(Context& c) {
     const std::vector<StopPoint>& stops = c.s.stops;
     for (size_t i = 0; i < stops.size(); ++i) {
         const StopPoint& st = stops[i];
-        if (st.at + st.tolerance < c.start) {
+        if (behindStart(st, c.start)) {
             c.add(Severity::Error, st.atPos,
                   "the stop " + st.name + " at " + metres(st.at) + " lies behind the train's start at " +
                       metres(c.start) +

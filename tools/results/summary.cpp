@@ -146,6 +146,8 @@ const char* verdictName(StopVerdict v) {
             return "ran_through";
         case StopVerdict::NotReached:
             return "not_reached";
+        case StopVerdict::BehindStart:
+            return "behind_start";
     }
     return "not_reached";
 }
@@ -292,6 +294,9 @@ void printStop(std::ostream& out, const StopResult& st) {
         case StopVerdict::RanThrough:
             out << "ran through: the train did not stand within " << fixed(kStopCaptureWindow, 0)
                 << " m of it\n";
+            return;
+        case StopVerdict::BehindStart:
+            out << kBehindStartWords << "\n";
             return;
         case StopVerdict::NotReached:
             out << "not reached";
