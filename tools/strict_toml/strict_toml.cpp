@@ -5,6 +5,7 @@
 #include "output/files.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -535,10 +536,12 @@ void checkText(const toml::table& table, Faults& faults) {
 
 }  // namespace
 
+/// A number as a message says it: the shortest text that reads back as the same double, so a value
+/// just past a limit never shows as the limit itself ("got 86400" for 86400.0000001).
 std::string numberText(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    std::array<char, 32> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
+    return std::string(buf.data(), r.ptr);
 }
 
 std::string typeName(const toml::node& n) {
