@@ -82,6 +82,12 @@ bool isBidiControl(char32_t c) {
            (c >= 0x2066 && c <= 0x2069);
 }
 
+/// True for the characters that take no room on the screen (zero-width spaces and joiners, the
+/// word joiner, the byte-order mark, the soft hyphen): two names that differ by one print alike.
+bool isUnseen(char32_t c) {
+    return c == 0x00AD || c == 0x180E || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || c == 0xFEFF;
+}
+
 void appendHex(std::string& out, const char* prefix, uint32_t value, int digits) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += prefix;
@@ -107,9 +113,10 @@ std::string printable(std::string_view text, Tabs tabs) {
             out += '\t';
         } else if (code < 0x20 || code == 0x7f) {
             appendHex(out, "\\x", static_cast<uint32_t>(code), 2);
-        } else if ((code >= 0x80 && code <= 0x9f) || isBidiControl(code)) {
+        } else if ((code >= 0x80 && code <= 0x9f) || isBidiControl(code) || isUnseen(code)) {
             // The C1 controls steer a terminal as the C0 ones do (U+009B is the escape sequence's
-            // own start); the direction controls reorder what follows them.
+            // own start); the direction controls reorder what follows them; the unseen ones are
+            // shown so that a name holding one can be told from one without.
             appendHex(out, "\\u", static_cast<uint32_t>(code), 4);
         } else {
             out.append(text.substr(i, n));

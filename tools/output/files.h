@@ -21,7 +21,8 @@ enum class Tabs { Escape, Keep };
 /// in: every C0 control character and DEL as \xNN, so a NUL, an escape sequence or a line break
 /// never reaches the terminal or splits a one-line message; a byte that is not part of valid UTF-8
 /// as \xNN too; the C1 controls (U+0080 to U+009F) and the characters that reverse the direction
-/// of text (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C) as \uNNNN.
+/// of text (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C) and the characters that
+/// take no room (U+200B to U+200D, U+2060, U+FEFF, U+00AD, U+180E) as \uNNNN.
 std::string printable(std::string_view text, Tabs tabs = Tabs::Escape);
 
 /// A path as a message shows it: as the user gave it (UTF-8), printable.

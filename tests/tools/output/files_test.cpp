@@ -82,6 +82,10 @@ TEST(Printable, EscapesEveryControlInvalidUtf8AndTheDirectionControls) {
         {"rlo \xe2\x80\xaegnp.exe", "rlo \\u202egnp.exe"},  // U+202E right-to-left override
         {"iso \xe2\x81\xa6x\xe2\x81\xa9", "iso \\u2066x\\u2069"},
         {"mark \xe2\x80\x8f", "mark \\u200f"},
+        {"zero\xe2\x80\x8bwidth", "zero\\u200bwidth"},
+        {"\xef\xbb\xbf"
+         "bom",
+         "\\ufeffbom"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(printable(c.text), c.shown) << c.shown;

@@ -119,6 +119,18 @@ std::vector<Case> cases(const Scratch& scratch) {
          "s.toml:2:17: note: [train] has 1 service brake notch, so its emergency notch is 2, yet the plug-in "
          "holds a standing train with notch 3 as given"},
         {"no scenario at all", "", "railcab sim", 2, "railcab: error: scenario is required"},
+        // Different names that read as one: allowed, and said.
+        {"two stops whose names differ only by case",
+         kTrain + "[[route.stop]]\nname = \"Chuo\"\nat = 50\n[[route.stop]]\nname = \"chuo\"\nat = 60\n",
+         "railcab sim s.toml --out o", 1,
+         "s.toml:13:8: note: [[route.stop]] name 'chuo' differs from 'Chuo' (the stop at line 9) only by "
+         "case or "
+         "by characters that do not show, so the two read alike; give the stops names that differ as they "
+         "are "
+         "read"},
+        {"two stops whose names differ by a zero-width space",
+         kTrain + "[[route.stop]]\nname = \"A\"\nat = 50\n[[route.stop]]\nname = \"A\\u200b\"\nat = 60\n",
+         "railcab sim s.toml --out o", 1, "name 'A\\u200b' differs from 'A' (the stop at line 9)"},
         // The stem of "...toml" is "..": its outputs would land outside out/ (or beside --out's folder).
         {"a scenario whose name is dots", "", "cp good.toml ...toml; railcab sim ...toml", 2,
          "railcab sim: ...toml: its name before .toml is \"..\", which names no folder of its own for the "
@@ -238,6 +250,23 @@ TEST(SimHostileInputs, ABrowserThatLeavesAHelperRunningHasItEnded) {
     }
     EXPECT_TRUE(ended) << "the helper " << helper << " still runs";
     if (!ended) kill(helper, SIGKILL);
+}
+
+TEST(SimHostileInputs, AStopBehindTheStartIsSaidToBeSoAsCheckSaysIt) {
+    Scratch scratch("sim-behind");
+    scratch.put("s.toml", kTrain + "start_position = 500.0\n[[route.stop]]\nname = \"Back\"\nat = 100\n");
+    const Ran sim = runProgram(kCli + " sim s.toml --out o", scratch);
+    EXPECT_EQ(sim.status, 1) << sim.err;
+    EXPECT_NE(
+        sim.out.find("  stop Back at 100.0 m: lies behind the train's start: the train never reaches it; "
+                     "move the stop, or the start ([run] start_position)\n"),
+        std::string::npos)
+        << sim.out;
+    const Ran check = runProgram(kCli + " check s.toml", scratch);
+    EXPECT_NE(check.err.find("lies behind the train's start at 500.0 m: the train never reaches it; move the "
+                             "stop, or the start ([run] start_position)"),
+              std::string::npos)
+        << check.err;
 }
 
 TEST(SimHostileInputs, ACancelNotchAboveTheServiceNotchesIsNotedAndRuns) {
