@@ -404,7 +404,7 @@ int main(int argc, char** argv) {
     add("BM_ArrayPass", BM_ArrayPass);
     for (const auto& [name, scenario] : kScenarios) {
         add(std::string("BM_Frame_") + name,
-            [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrame); });
+            [&sc = scenario](benchmark::State& st) { runFrames(st, sc, railcab::runFrame); });
     }
 #if defined(RAILCAB_BENCH_X86)
     // Where the frame runs its AVX-512 version, the AVX2 version as well, for what the CPUs that
@@ -412,7 +412,7 @@ int main(int argc, char** argv) {
     if (railcab::cpuHasAvx512() && railcab::cpuRunsAvx512AtFullClock()) {
         for (const auto& [name, scenario] : kScenarios) {
             add(std::string("BM_FrameAvx2_") + name,
-                [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameAvx2); });
+                [&sc = scenario](benchmark::State& st) { runFrames(st, sc, railcab::runFrameAvx2); });
         }
     }
     // Where the frame runs a wider version, the version every x86 CPU runs as well, for what a
@@ -420,7 +420,7 @@ int main(int argc, char** argv) {
     if (railcab::cpuHasAvx2()) {
         for (const auto& [name, scenario] : kScenarios) {
             add(std::string("BM_FrameSse2_") + name,
-                [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameSse2); });
+                [&sc = scenario](benchmark::State& st) { runFrames(st, sc, railcab::runFrameSse2); });
         }
     }
 #endif

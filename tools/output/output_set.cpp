@@ -240,10 +240,11 @@ class TemporaryBuffer : public std::streambuf {
 public:
 #if defined(_WIN32)
     using Handle = HANDLE;
-    static constexpr HANDLE kNone = INVALID_HANDLE_VALUE;
+    /// No file (INVALID_HANDLE_VALUE is a cast, so not a constant).
+    static Handle none() { return INVALID_HANDLE_VALUE; }
 #else
     using Handle = int;
-    static constexpr int kNone = -1;
+    static Handle none() { return -1; }
 #endif
     explicit TemporaryBuffer(Handle h) : handle_(h) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
     ~TemporaryBuffer() override { close(); }
@@ -252,14 +253,14 @@ public:
 
     /// Writes what is buffered and closes the file; false if any write or the close failed.
     bool close() {
-        if (handle_ == kNone) return ok_;
+        if (handle_ == none()) return ok_;
         ok_ = drain() && ok_;
 #if defined(_WIN32)
         ok_ = CloseHandle(handle_) != 0 && ok_;
 #else
         ok_ = ::close(handle_) == 0 && ok_;
 #endif
-        handle_ = kNone;
+        handle_ = none();
         return ok_;
     }
 
@@ -286,7 +287,7 @@ private:
         return writeAll(buffer_.data(), n);
     }
     bool writeAll(const char* s, size_t n) {
-        if (!ok_ || handle_ == kNone) return ok_ = false;
+        if (!ok_ || handle_ == none()) return ok_ = false;
         while (n > 0) {
 #if defined(_WIN32)
             DWORD wrote = 0;
@@ -430,7 +431,7 @@ std::ostream* OutputSet::add(const fs::path& path, std::string& error) {
         bool exists = false;
         int code = 0;
         const TemporaryBuffer::Handle h = createExclusive(file->temporary, exists, code);
-        if (h != TemporaryBuffer::kNone) {
+        if (h != TemporaryBuffer::none()) {
             file->buffer = std::make_unique<TemporaryBuffer>(h);
         } else if (!exists) {
             error = cannotWrite(path, ": " + systemMessage(code));

@@ -136,7 +136,7 @@ void appendSpans(std::string& d, const char* key, const std::array<ReportData::S
 /// A number, or null for a speed that is not given (below 0).
 std::string speedJson(float v) {
     if (v < 0.0f || std::isnan(v)) return "null";
-    return fixed(v, 2);
+    return fixed(static_cast<double>(v), 2);
 }
 
 std::string speedsJson(float a, float b, float c) {
@@ -208,7 +208,7 @@ void appendProfile(std::string& d, const RouteView& v) {
         if (r.applied) {
             const AtcProfileChange& a = *r.applied;
             d += ",\"applied\":" + speedsJson(a.start, a.end, a.advance) +
-                 ",\"before\":" + fixed(a.curveBefore, 2);
+                 ",\"before\":" + fixed(static_cast<double>(a.curveBefore), 2);
         }
         d += ",\"why\":" + jsonString(r.why) + "}";
     }
@@ -708,8 +708,8 @@ void ReportData::followSpells(const FrameView& f, double now) {
     if (atcSrv && !atcBrake_.on) {
         std::string text = "ATC brake";
         if (!std::isnan(over)) {
-            text += " at " + fixed(r.speed, 1) + " km/h against the braking curve's " + fixed(r.atcCurve, 1) +
-                    ": " + fixed(over, 1) + " km/h over";
+            text += " at " + fixed(static_cast<double>(r.speed), 1) + " km/h against the braking curve's " +
+                    fixed(static_cast<double>(r.atcCurve), 1) + ": " + fixed(over, 1) + " km/h over";
         }
         openSpell(atcBrake_, "atc_brake", r, now, text);
         atcBrake_.maxOver = std::isnan(over) ? -1e9 : over;
@@ -724,7 +724,8 @@ void ReportData::followSpells(const FrameView& f, double now) {
     }
 
     if (tascSrv && !tascBrake_.on) {
-        openSpell(tascBrake_, "tasc_brake", r, now, "TASC brake from " + fixed(r.speed, 1) + " km/h");
+        openSpell(tascBrake_, "tasc_brake", r, now,
+                  "TASC brake from " + fixed(static_cast<double>(r.speed), 1) + " km/h");
         notches(tascBrake_, true);
     } else if (tascSrv) {
         notches(tascBrake_, false);
@@ -737,8 +738,9 @@ void ReportData::followSpells(const FrameView& f, double now) {
                           : r.driverBrake >= start.emergencyNotch ? "the driver's emergency brake"
                           : panel[PANEL_LAMP_EB] != 0             ? "with the vigilance alarm"
                                                                   : "by the plug-in";
-        openSpell(emergency_, "emergency", r, now,
-                  std::string("emergency brake at ") + fixed(r.speed, 1) + " km/h: " + why);
+        openSpell(
+            emergency_, "emergency", r, now,
+            std::string("emergency brake at ") + fixed(static_cast<double>(r.speed), 1) + " km/h: " + why);
     } else if (!emergency && emergency_.on) {
         close(emergency_, "");
     }
@@ -761,7 +763,7 @@ void ReportData::followSpells(const FrameView& f, double now) {
     const bool cut = h.power < r.driverPower && h.brake <= r.driverBrake;
     if (cut && !tractionCut_.on) {
         openSpell(tractionCut_, "traction_cut", r, now,
-                  "traction cut at " + fixed(r.speed, 1) + " km/h: the driver's P" +
+                  "traction cut at " + fixed(static_cast<double>(r.speed), 1) + " km/h: the driver's P" +
                       std::to_string(r.driverPower) + ", the train got P" + std::to_string(h.power));
     } else if (!cut && tractionCut_.on) {
         close(tractionCut_, "");

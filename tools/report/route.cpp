@@ -23,8 +23,8 @@ constexpr float kSameSpeed = 0.05f;
 
 std::string speedText(float v) {
     if (v < 0.0f) return "–";
-    if (std::fabs(v - std::round(v)) < kSameSpeed) return fixed(std::round(v), 0);
-    return fixed(v, 1);
+    if (std::fabs(v - std::round(v)) < kSameSpeed) return fixed(static_cast<double>(std::round(v)), 0);
+    return fixed(static_cast<double>(v), 1);
 }
 
 ProfileSpeeds routeSpeeds(const PluginState& s) {
