@@ -508,10 +508,21 @@ int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream
             continue;
         }
         const SourceLines lines(f.text);
+        // The findings of a file are printed up to the reader's own cap and counted past it: a route
+        // of a million beacons with one mistake each says what it is and how often.
+        size_t printed = 0;
         for (const Diagnostic& d : f.diagnostics) {
-            printDiagnostic(err, path, lines, d);
+            if (printed < output::kMaxFindingsShown) printDiagnostic(err, path, lines, d);
+            ++printed;
             errors += d.severity == Severity::Error ? 1 : 0;
             warnings += d.severity == Severity::Warning ? 1 : 0;
+        }
+        if (printed > output::kMaxFindingsShown) {
+            const size_t more = printed - output::kMaxFindingsShown;
+            err << output::printable(path) << ": " << more << (more == 1 ? " more finding" : " more findings")
+                << " not shown (only the first " << output::kMaxFindingsShown
+                << " are); the count below is of "
+                << "every one\n";
         }
         if (f.unshownFaults > 0) {
             err << output::printable(path) << ": " << f.unshown << '\n';

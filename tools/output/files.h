@@ -13,6 +13,11 @@
 
 namespace railcab::output {
 
+/// How many findings of one kind a program prints before it only counts them (the reader's faults
+/// and notes, check's findings, a run's warnings): a file of a million bad entries says what is
+/// wrong with the first of them and how many more there are, rather than a million lines.
+inline constexpr size_t kMaxFindingsShown = 50;
+
 /// Whether a tab stays a tab in printable text (a source line under which a caret lines up) or is
 /// escaped as every other control character is.
 enum class Tabs { Escape, Keep };

@@ -207,8 +207,15 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
         err << "railcab sim: " << error << "\n";
         return kSimCannotRun;
     }
-    for (const std::string& w : summary->warnings)
-        err << output::printable(spec.scenario) << ": warning: " << output::printable(w) << "\n";
+    for (size_t i = 0; i < summary->warnings.size() && i < output::kMaxFindingsShown; ++i)
+        err << output::printable(spec.scenario) << ": warning: " << output::printable(summary->warnings[i])
+            << "\n";
+    if (summary->warnings.size() > output::kMaxFindingsShown) {
+        const size_t more = summary->warnings.size() - output::kMaxFindingsShown;
+        err << output::printable(spec.scenario) << ": " << more
+            << (more == 1 ? " more warning" : " more warnings") << " not shown (only the first "
+            << output::kMaxFindingsShown << " are; summary.json lists every one)\n";
+    }
     outcome.summary = std::move(summary);
     return outcome.summary->met() ? kSimPassed : kSimFailed;
 }

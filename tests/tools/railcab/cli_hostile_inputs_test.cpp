@@ -146,6 +146,14 @@ TEST(CheckHostileInputs, EachGetsItsExitStatusAndMessage) {
              "missing.toml: cannot read the scenario: there is no such file\n0 errors, 0 warnings in 1 file; "
              "1 "
              "could not be read\n"},
+            // As many findings as beacons: the first are printed, the rest counted, as the reader does.
+            {"a route of 200 beacons behind the start",
+             "{ cat routes/a.toml; for i in $(seq 1 200); do printf '[[route.beacon]]\\nat = -%d.0\\ntype = "
+             "99\\ndata = 0\\n' $i; done; } > many.toml; railcab check many.toml",
+             0,
+             "many.toml: 350 more findings not shown (only the first 50 are); the count below is of every "
+             "one\n0 "
+             "errors, 400 warnings\n"},
             {"an escape sequence in the file's name", "railcab check \"$(printf 'x\\033[2J.toml')\"", 2,
              "x\\x1b[2J.toml: cannot read the scenario: there is no such file"},
         },
