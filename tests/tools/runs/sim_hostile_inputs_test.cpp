@@ -271,6 +271,24 @@ TEST(SimHostileInputs, AStopBehindTheStartIsSaidToBeSoAsCheckSaysIt) {
         << check.err;
 }
 
+TEST(SimHostileInputs, TheReportOfAHugeRouteShowsItsFirstBeaconsAndSaysSo) {
+    Scratch scratch("sim-huge");
+    std::string rows = "[route]\nbeacons = [";
+    for (int i = 0; i < 10005; ++i)
+        rows += (i > 0 ? "," : "") + std::string("[") + std::to_string(1000 + i) + ", 99, 0]";
+    scratch.put("s.toml", kTrain + rows + "]\n");
+    const Ran r = runProgram(kCli + " sim s.toml --out o", scratch);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string report = scratch.read("o/report.html");
+    EXPECT_NE(
+        report.find("<p class=\"warning\" id=\"left-out\">This route is too long to show whole: the page "
+                    "shows the first 10000 of 10005 beacons. summary.json and trace.csv hold the whole "
+                    "run.</p>"),
+        std::string::npos);
+    EXPECT_EQ(report.find("\"at\":11004.00"), std::string::npos) << "a beacon past the limit is drawn";
+    EXPECT_NE(report.find("\"at\":10999.00"), std::string::npos) << "the last beacon within it is not";
+}
+
 TEST(SimHostileInputs, ACancelNotchAboveTheServiceNotchesIsNotedAndRuns) {
     Scratch scratch("sim-cancel");
     scratch.put("s.toml",
