@@ -7,29 +7,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <memory>
 #include <ostream>
 #include <stdexcept>
-#include <streambuf>
 #include <string>
 
-#include "hostcall/plugin_library.h"
-#include "report/report.h"
-#include "results/summary.h"
-#include "results/trace.h"
 #include "scenario/scenario.h"
-#include "sim/simulation.h"
+#include "timed_run.h"
 
 namespace {
 
 using namespace railcab::sim;
-
-class NullBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 enum class Items { Stops, Beacons, Actions, Events };
 
@@ -77,30 +64,10 @@ Scenario withItems(Items kind, size_t n) {
 void run(benchmark::State& state, Items kind) {
     const size_t n = static_cast<size_t>(state.range(0));
     const Scenario scenario = withItems(kind, n);
-    NullBuffer nothing;
+    railcab::bench::NullBuffer nothing;
     std::ostream sink(&nothing);
     for (auto _ : state) {
-        state.PauseTiming();  // a fresh plug-in per run, as `railcab sim` loads one
-        auto plugin =
-            std::make_unique<railcab::hostcall::PluginLibrary>(railcab::hostcall::defaultPluginPath());
-        if (!plugin->ok()) {
-            state.SkipWithError(plugin->error().c_str());
-            break;
-        }
-        TraceWriter trace(sink, std::filesystem::temp_directory_path());
-        SummaryFigures figures;
-        ReportData report;
-        SimOptions options;
-        options.observers = {&trace, &figures, &report};
-        state.ResumeTiming();
-        const RunResult r = simulate(scenario, plugin->exports(), options);
-        const Summary s = summarize(scenario, r, figures, "librailcab.so");
-        writeSummaryJson(s, sink);
-        writeReport(scenario, r, report, s, sink);
-        benchmark::DoNotOptimize(r.frameCount);
-        state.PauseTiming();
-        plugin.reset();
-        state.ResumeTiming();
+        if (!railcab::bench::timedRun(state, scenario, sink, true)) break;
     }
     state.counters["per_item"] =
         benchmark::Counter(static_cast<double>(n) * static_cast<double>(state.iterations()),
