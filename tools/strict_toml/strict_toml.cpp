@@ -21,8 +21,10 @@ std::string byteText(unsigned char c) {
     return std::string("\\x") + kHex[c >> 4] + kHex[c & 0xf];
 }
 
-/// Where in `s` the first control character stands (C0, DEL, or C1 as UTF-8), and which it is;
-/// tabs and line breaks pass when `layout` allows them.
+/// Where in `s` the first control character stands (C0, DEL, C1 as UTF-8, or one of the embeddings,
+/// overrides and isolates of text direction, which would show a name in another order than it is
+/// written, in the terminal and in the report), and which it is; tabs and line breaks pass when
+/// `layout` allows them.
 struct ControlAt {
     size_t index = std::string::npos;  ///< in characters from 0, npos when there is none
     std::string shown;                 ///< as \x1b (C1: \xc2\x9b)
@@ -37,6 +39,12 @@ ControlAt controlCharacter(std::string_view s, bool layout) {
         if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
             static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
             return {characters, byteText(c) + byteText(static_cast<unsigned char>(s[i + 1]))};
+        }
+        if (c == 0xe2 && i + 2 < s.size()) {
+            const auto b1 = static_cast<unsigned char>(s[i + 1]);
+            const auto b2 = static_cast<unsigned char>(s[i + 2]);
+            if ((b1 == 0x80 && b2 >= 0xaa && b2 <= 0xae) || (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9))
+                return {characters, output::printable(s.substr(i, 3))};
         }
         ++characters;
     }
