@@ -22,9 +22,12 @@ file(READ ${WORK}/out/report.html before)
 file(REMOVE ${WORK}/done)
 execute_process(
   COMMAND ${WINE_RUN} ${PREFIX} ${HOLD} ${WORK}/out/report.html ${WORK}/done
-  COMMAND sh -c "read held; \"$0\" \"$1\" \"$2\" sim \"$3\" --out \"$4\" 2>&1; echo \"status $?\"; touch \"$5\""
+  COMMAND sh -c "read held; echo \"$held\"; \"$0\" \"$1\" \"$2\" sim \"$3\" --out \"$4\" 2>&1; echo \"status $?\"; touch \"$5\""
           ${WINE_RUN} ${PREFIX} ${RAILCAB} ${WORK}/routes/line.toml ${WORK}/out ${WORK}/done
   WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT out MATCHES "^held")
+  message(FATAL_ERROR "hold_open did not hold the report open:\n${out}${err}")
+endif()
 if(NOT out MATCHES "status 2")
   message(SEND_ERROR "railcab.exe sim onto a report held open did not exit with 2:\n${out}${err}")
   math(EXPR failures "${failures} + 1")

@@ -8,6 +8,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <system_error>
 
@@ -544,12 +546,16 @@ void checkText(const toml::table& table, Faults& faults) {
 
 }  // namespace
 
-/// A number as a message says it: the shortest text that reads back as the same double, so a value
-/// just past a limit never shows as the limit itself ("got 86400" for 86400.0000001).
+/// A number as a message says it: as printf's %g writes it, with six digits where those give the
+/// number back and more where they do not, so a value just past a limit never shows as the limit
+/// itself ("got 86400" for 86400.0000001).
 std::string numberText(double v) {
-    std::array<char, 32> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v);
-    return std::string(buf.data(), r.ptr);
+    char buf[64];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v || !std::isfinite(v)) break;
+    }
+    return buf;
 }
 
 std::string typeName(const toml::node& n) {
