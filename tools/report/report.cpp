@@ -114,10 +114,9 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
         if (!shown) return std::string("<td>–</td>");
         return "<td data-key=\"" + k + key + "\">" + htmlEscape(value) + "</td>";
     };
-    static constexpr const char* kVerdicts[] = {"served", "stood_outside", "ran_through", "not_reached"};
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
-        << cell("verdict", kVerdicts[static_cast<int>(st.verdict)], true)
-        << cell("at_m", fixed(st.stop.at, 2), true) << cell("stop_error_m", fixed(st.error, 3), st.reached)
+        << cell("verdict", verdictName(st.verdict), true) << cell("at_m", fixed(st.stop.at, 2), true)
+        << cell("stop_error_m", fixed(st.error, 3), st.reached)
         << cell("tolerance_m", fixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
         << cell("arrival_s", fixed(st.arrival, 2), st.reached)

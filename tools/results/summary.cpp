@@ -136,22 +136,6 @@ void spellsJson(std::ostream& out, const char* name, const Spells& sp) {
         << ", \"duration_s\": " << fixed(sp.seconds, 2);
 }
 
-const char* verdictName(StopVerdict v) {
-    switch (v) {
-        case StopVerdict::Served:
-            return "served";
-        case StopVerdict::StoodOutside:
-            return "stood_outside";
-        case StopVerdict::RanThrough:
-            return "ran_through";
-        case StopVerdict::NotReached:
-            return "not_reached";
-        case StopVerdict::BehindStart:
-            return "behind_start";
-    }
-    return "not_reached";
-}
-
 const char* endName(RunEnd e) {
     switch (e) {
         case RunEnd::Duration:
@@ -215,6 +199,22 @@ void arrayJson(std::ostream& out, const std::vector<T>& items, const char* inden
 }
 
 }  // namespace
+
+const char* verdictName(StopVerdict v) {
+    switch (v) {
+        case StopVerdict::Served:
+            return "served";
+        case StopVerdict::StoodOutside:
+            return "stood_outside";
+        case StopVerdict::RanThrough:
+            return "ran_through";
+        case StopVerdict::NotReached:
+            return "not_reached";
+        case StopVerdict::BehindStart:
+            return "behind_start";
+    }
+    return "not_reached";
+}
 
 void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "{\n";

@@ -267,6 +267,9 @@ TEST(SimHostileInputs, AStopBehindTheStartIsSaidToBeSoAsCheckSaysIt) {
                      "move the stop, or the start ([run] start_position)\n"),
         std::string::npos)
         << sim.out;
+    EXPECT_NE(scratch.read("o/report.html").find("<td data-key=\"stops.0.verdict\">behind_start</td>"),
+              std::string::npos);
+    EXPECT_NE(scratch.read("o/summary.json").find("\"verdict\": \"behind_start\""), std::string::npos);
     const Ran check = runProgram(kCli + " check s.toml", scratch);
     EXPECT_NE(check.err.find("lies behind the train's start at 500.0 m: the train never reaches it; move the "
                              "stop, or the start ([run] start_position)"),
