@@ -342,7 +342,16 @@ RunPage runPage(const Scenario& scenario, const RunResult& run, const ReportData
     appendProfile(d, route);
     appendEvents(d, events);
     std::ostringstream summaryJson;
-    writeSummaryJson(summary, summaryJson);
+    if (summary.stops.size() > kMaxShownItems || summary.expectations.size() > kMaxShownItems) {
+        // The page's own copy of the summary holds the stops and expectations it shows: summary.json
+        // beside it holds them all.
+        Summary shown = summary;
+        shown.stops.resize(shownOf(shown.stops.size(), kMaxShownItems));
+        shown.expectations.resize(shownOf(shown.expectations.size(), kMaxShownItems));
+        writeSummaryJson(shown, summaryJson);
+    } else {
+        writeSummaryJson(summary, summaryJson);
+    }
     d += "\"summary\":" + summaryJson.str() +
          ",\"powerNotches\":" + std::to_string(scenario.train.spec.powerNotches) +
          ",\"emergencyNotch\":" + std::to_string(run.emergencyNotch) +

@@ -292,7 +292,24 @@ TEST(SimHostileInputs, TheReportOfAHugeRouteShowsItsFirstBeaconsAndSaysSo) {
                     "run.</p>"),
         std::string::npos);
     EXPECT_EQ(report.find("\"at\":11004.00"), std::string::npos) << "a beacon past the limit is drawn";
+    EXPECT_LT(report.size(), size_t{4} << 20);
     EXPECT_NE(report.find("\"at\":10999.00"), std::string::npos) << "the last beacon within it is not";
+
+    // As many stops, each with its expectation: the page's tables, route and summary hold the first.
+    std::string stops;
+    for (int i = 0; i < 10005; ++i)
+        stops += "[[route.stop]]\nname = \"S" + std::to_string(i) +
+                 "\"\nat = " + std::to_string(1000 + 10 * i) + "\n";
+    scratch.put("stops.toml", kTrain + stops);
+    const Ran many = runProgram(kCli + " sim stops.toml --out s", scratch);
+    EXPECT_EQ(many.status, 1) << many.err;
+    const std::string page = scratch.read("s/report.html");
+    EXPECT_NE(
+        page.find("the page shows the first 10000 of 10005 stops, the first 10000 of 10007 expectations"),
+        std::string::npos);
+    for (const char* shown : {"<th>S10004</th>", "\"name\":\"S10004\"", "\"name\": \"S10004\""})
+        EXPECT_EQ(page.find(shown), std::string::npos) << "a stop past the limit is shown: " << shown;
+    EXPECT_NE(scratch.read("s/summary.json").find("S10004"), std::string::npos) << "summary.json lost a stop";
 }
 
 TEST(SimHostileInputs, ACancelNotchAboveTheServiceNotchesIsNotedAndRuns) {
