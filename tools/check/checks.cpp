@@ -12,6 +12,7 @@
 #include "beacons/kinds.h"
 #include "check/profile.h"
 #include "core/constants.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "scenario/scenario.h"
 #include "trackside/beacon.h"
@@ -193,7 +194,7 @@ void checkStops(Context& c) {
     const std::vector<StopPoint>& stops = c.s.stops;
     for (size_t i = 0; i < stops.size(); ++i) {
         const StopPoint& st = stops[i];
-        if (st.at + st.tolerance < c.start) {
+        if (behindStart(st, c.start)) {
             c.add(Severity::Error, st.atPos,
                   "the stop " + st.name + " at " + metres(st.at) + " lies behind the train's start at " +
                       metres(c.start) +
@@ -490,33 +491,59 @@ FileCheck checkFile(const std::string& path) {
 int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream& err) {
     size_t errors = 0;
     size_t warnings = 0;
-    bool unreadable = false;
-    for (const std::string& path : command.files) {
+    size_t unreadable = 0;
+    // A folder stands for the scenarios in it, as for railcab sim.
+    const output::NamedFiles named = output::filesNamed(command.files, ".toml", "scenario");
+    for (const std::string& note : named.notes)
+        err << "railcab check: " << note << '\n';
+    if (!named.error.empty()) {
+        err << "railcab check: " << named.error << '\n';
+        return kCheckCannotRun;
+    }
+    for (const std::string& path : named.files) {
         const FileCheck f = checkFile(path);
         if (!f.readable) {
             err << f.readError << '\n';
-            unreadable = true;
+            ++unreadable;
             continue;
         }
         const SourceLines lines(f.text);
+        // The findings of a file are printed up to the reader's own cap and counted past it: a route
+        // of a million beacons with one mistake each says what it is and how often.
+        size_t printed = 0;
         for (const Diagnostic& d : f.diagnostics) {
-            printDiagnostic(err, path, lines, d);
+            if (printed < output::kMaxFindingsShown) printDiagnostic(err, path, lines, d);
+            ++printed;
             errors += d.severity == Severity::Error ? 1 : 0;
             warnings += d.severity == Severity::Warning ? 1 : 0;
         }
+        if (printed > output::kMaxFindingsShown) {
+            const size_t more = printed - output::kMaxFindingsShown;
+            err << output::printable(path) << ": " << more << (more == 1 ? " more finding" : " more findings")
+                << " not shown (only the first " << output::kMaxFindingsShown
+                << " are); the count below is of "
+                << "every one\n";
+        }
         if (f.unshownFaults > 0) {
-            err << path << ": " << f.unshown << '\n';
+            err << output::printable(path) << ": " << f.unshown << '\n';
             errors += f.unshownFaults;
         }
         if (command.profile && f.scenario) {
-            out << path << ": the route speed the ATC applies, section by section\n"
+            out << output::printable(path) << ": the route speed the ATC applies, section by section\n"
                 << profileTable(routeProfile(*f.scenario));
         }
     }
-    std::string count = countText(errors, warnings);
-    if (command.files.size() > 1) count += " in " + std::to_string(command.files.size()) + " files";
-    err << count << '\n';
-    if (unreadable) return kCheckCannotRun;
+    // The count is of what was checked: after a file that could not be read, "0 errors" would
+    // read as a pass.
+    const size_t checked = named.files.size() - unreadable;
+    if (checked > 0) {
+        std::string count = countText(errors, warnings);
+        if (named.files.size() > 1)
+            count += " in " + std::to_string(checked) + (checked == 1 ? " file" : " files");
+        if (unreadable > 0) count += "; " + std::to_string(unreadable) + " could not be read";
+        err << count << '\n';
+    }
+    if (unreadable > 0) return kCheckCannotRun;
     if (errors > 0 || (command.strict && warnings > 0)) return kCheckFailed;
     return kCheckPassed;
 }

@@ -100,7 +100,10 @@ void addCheckCommand(CLI::App& app) {
         "check",
         "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
         "to fix it");
-    check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
+    check
+        ->add_option("scenarios", command->files,
+                     "the scenario files (TOML), or folders: every *.toml in each")
+        ->required();
     check->add_flag("--strict", command->strict, "fail on warnings too");
     check->add_flag("--profile", command->profile,
                     "also print the route speed the ATC applies, section by section");
@@ -186,6 +189,10 @@ int main(int argc, char** argv) {
     // Named, so that the usage lines say `railcab`, not the path the program was started by.
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.formatter(railcab::commands::helpFormatter());
+    // Options are written --name on every platform: an argument starting with / is a path, which
+    // wine and some Windows shells hand over as such (`railcab.exe sim /routes/line.toml`). Set
+    // before the commands are added, so that each inherits it.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     addSimCommand(app);
     addCheckCommand(app);

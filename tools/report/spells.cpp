@@ -80,8 +80,8 @@ std::string atcOpening(const SpellFrame& s) {
     std::string text = "ATC brake";
     const double over = overCurve(s.r);
     if (!std::isnan(over)) {
-        text += " at " + fixed(s.r.speed, 1) + " km/h against the braking curve's " + fixed(s.r.atcCurve, 1) +
-                ": " + fixed(over, 1) + " km/h over";
+        text += " at " + fixed(static_cast<double>(s.r.speed), 1) + " km/h against the braking curve's " +
+                fixed(static_cast<double>(s.r.atcCurve), 1) + ": " + fixed(over, 1) + " km/h over";
     }
     return text;
 }
@@ -102,7 +102,9 @@ std::string atcClosing(const Spell& sp) {
 
 bool tascBrakes(const SpellFrame& s) { return s.tascSrv; }
 
-std::string tascOpening(const SpellFrame& s) { return "TASC brake from " + fixed(s.r.speed, 1) + " km/h"; }
+std::string tascOpening(const SpellFrame& s) {
+    return "TASC brake from " + fixed(static_cast<double>(s.r.speed), 1) + " km/h";
+}
 
 bool emergencyBrakes(const SpellFrame& s) { return s.emergency; }
 
@@ -111,7 +113,7 @@ std::string emergencyOpening(const SpellFrame& s) {
                       : s.r.driverBrake >= s.emergencyNotch ? "the driver's emergency brake"
                       : s.panel[PANEL_LAMP_EB] != 0         ? "with the vigilance alarm"
                                                             : "by the plug-in";
-    return std::string("emergency brake at ") + fixed(s.r.speed, 1) + " km/h: " + why;
+    return std::string("emergency brake at ") + fixed(static_cast<double>(s.r.speed), 1) + " km/h: " + why;
 }
 
 /// A hold: the plug-in's brake above the driver's that is neither ATC's nor TASC's.
@@ -137,7 +139,7 @@ bool tractionCut(const SpellFrame& s) {
 }
 
 std::string tractionCutOpening(const SpellFrame& s) {
-    return "traction cut at " + fixed(s.r.speed, 1) + " km/h: the driver's P" +
+    return "traction cut at " + fixed(static_cast<double>(s.r.speed), 1) + " km/h: the driver's P" +
            std::to_string(s.r.driverPower) + ", the train got P" + std::to_string(s.r.handles.power);
 }
 

@@ -28,6 +28,9 @@ Expectation stopServed(const StopResult& st) {
             e.text =
                 "ran through without standing within " + fixed(kStopCaptureWindow, 0) + " m of the point";
             break;
+        case StopVerdict::BehindStart:
+            e.text = kBehindStartWords;
+            break;
         case StopVerdict::NotReached:
             e.text = "not reached";
             if (st.lastStand) {

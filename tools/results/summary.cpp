@@ -1,6 +1,8 @@
 // What a run came to.
 #include "results/summary.h"
 
+#include "output/files.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -134,20 +136,6 @@ void spellsJson(std::ostream& out, const char* name, const Spells& sp) {
         << ", \"duration_s\": " << fixed(sp.seconds, 2);
 }
 
-const char* verdictName(StopVerdict v) {
-    switch (v) {
-        case StopVerdict::Served:
-            return "served";
-        case StopVerdict::StoodOutside:
-            return "stood_outside";
-        case StopVerdict::RanThrough:
-            return "ran_through";
-        case StopVerdict::NotReached:
-            return "not_reached";
-    }
-    return "not_reached";
-}
-
 const char* endName(RunEnd e) {
     switch (e) {
         case RunEnd::Duration:
@@ -211,6 +199,22 @@ void arrayJson(std::ostream& out, const std::vector<T>& items, const char* inden
 }
 
 }  // namespace
+
+const char* verdictName(StopVerdict v) {
+    switch (v) {
+        case StopVerdict::Served:
+            return "served";
+        case StopVerdict::StoodOutside:
+            return "stood_outside";
+        case StopVerdict::RanThrough:
+            return "ran_through";
+        case StopVerdict::NotReached:
+            return "not_reached";
+        case StopVerdict::BehindStart:
+            return "behind_start";
+    }
+    return "not_reached";
+}
 
 void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "{\n";
@@ -285,11 +289,14 @@ void printMore(std::ostream& out, int count, size_t printed) {
 
 /// "stop NAME at X m: ..." as the terminal shows it: one verdict a stop.
 void printStop(std::ostream& out, const StopResult& st) {
-    out << "  stop " << st.stop.name << " at " << fixed(st.stop.at, 1) << " m: ";
+    out << "  stop " << output::printable(st.stop.name) << " at " << fixed(st.stop.at, 1) << " m: ";
     switch (st.verdict) {
         case StopVerdict::RanThrough:
             out << "ran through: the train did not stand within " << fixed(kStopCaptureWindow, 0)
                 << " m of it\n";
+            return;
+        case StopVerdict::BehindStart:
+            out << kBehindStartWords << "\n";
             return;
         case StopVerdict::NotReached:
             out << "not reached";
@@ -360,7 +367,7 @@ void printEmergencies(const Summary& s, std::ostream& out) {
 }  // namespace
 
 void printSummary(const Summary& s, std::ostream& out) {
-    out << (s.title.empty() ? s.scenarioPath : s.title) << "\n";
+    out << output::printable(s.title.empty() ? s.scenarioPath : s.title) << "\n";
     out << "  run time " << fixed(s.runTime, 1) << " s, " << fixed(s.distance, 1) << " m, top speed "
         << fixed(s.maxSpeed, 1) << " km/h (" << s.endReason << ")\n";
     for (const StopResult& st : s.stops)
@@ -387,7 +394,8 @@ void printFailedExpectations(const Summary& s, std::ostream& out) {
     size_t failed = 0;
     for (const Expectation& e : s.expectations) {
         if (e.met) continue;
-        out << "  expectation failed: " << e.name << ": " << e.text << "\n";
+        out << "  expectation failed: " << output::printable(e.name) << ": " << output::printable(e.text)
+            << "\n";
         ++failed;
     }
     if (s.expectations.empty()) return;

@@ -118,6 +118,9 @@ Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryF
 /// summary.json: plain numbers in SI-like units named in the keys (_m, _s, _kmh).
 void writeSummaryJson(const Summary& summary, std::ostream& out);
 
+/// A stop's verdict as summary.json and the report's stops table name it ("served", "behind_start").
+const char* verdictName(StopVerdict v);
+
 /// The summary as the terminal shows it, with a line for every expectation the run failed.
 void printSummary(const Summary& summary, std::ostream& out);
 

@@ -404,6 +404,7 @@ void Simulation::start() {
     for (const StopPoint& s : scenario_.stops) {
         StopResult r;
         r.stop = s;
+        if (behindStart(s, startPosition_)) r.verdict = StopVerdict::BehindStart;
         result_.stops.push_back(r);
     }
     if (options_.record != nullptr) {
@@ -734,7 +735,7 @@ void Simulation::serveStop(const Motion& before) {
         std::fabs(error) <= kStopCaptureWindow) {
         standAtStop(s, error);
     } else if (error > kStopCaptureWindow) {
-        if (!s.reached) s.verdict = StopVerdict::RanThrough;
+        if (!s.reached && s.verdict != StopVerdict::BehindStart) s.verdict = StopVerdict::RanThrough;
         leaveStop();
     }
 }
@@ -856,7 +857,7 @@ void Simulation::finish() {
             s.verdict = StopVerdict::Served;
         } else if (s.reached) {
             s.verdict = StopVerdict::StoodOutside;
-        } else if (s.verdict != StopVerdict::RanThrough) {
+        } else if (s.verdict != StopVerdict::RanThrough && s.verdict != StopVerdict::BehindStart) {
             s.lastStand = result_.lastStand;
         }
     }

@@ -30,7 +30,14 @@ enum class StopVerdict {
     StoodOutside,  ///< it stood within the capture window, never within the tolerance
     RanThrough,    ///< it ran on past the capture window without standing near the stop
     NotReached,    ///< the run ended before the train came to it
+    BehindStart,   ///< it lies behind the train's start: the train never comes to it
 };
+
+/// What is said of a stop behind the start, in the printed summary and its expectation, in the
+/// words `railcab check` finds it with.
+inline constexpr const char* kBehindStartWords =
+    "lies behind the train's start: the train never reaches it; move the stop, or the start ([run] "
+    "start_position)";
 
 struct StopResult {
     StopPoint stop;

@@ -326,7 +326,11 @@ TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false}, out, err), kCheckCannotRun);
     EXPECT_EQ(err.str(),
               "/nonexistent/route.toml: cannot read the scenario: there is no such file\n0 errors, 0 "
-              "warnings in 2 files\n");
+              "warnings in 1 file; 1 could not be read\n");
+    // Alone, the file that could not be read is all that is said: no count reads as a pass.
+    std::ostringstream alone;
+    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml"}, false, false}, out, alone), kCheckCannotRun);
+    EXPECT_EQ(alone.str(), "/nonexistent/route.toml: cannot read the scenario: there is no such file\n");
 }
 
 TEST(CheckCommand, WorstRouteOfTheTableFailsWithEveryFinding) {

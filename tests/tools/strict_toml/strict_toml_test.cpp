@@ -129,7 +129,7 @@ TEST(StrictToml, TextThatIsNotTomlIsOneFaultOnOneLineWhereTheParserStopped) {
     // The parser quotes the line break it stopped at ("saw 't<newline>'"): shown escaped.
     const std::string text = faultsOf("on = t\nx = 1\n", [](TableReader&) {});
     EXPECT_EQ(text.rfind("f.toml:1:7: error: not valid TOML: ", 0), 0u) << text;
-    EXPECT_NE(text.find("'t\\n'"), std::string::npos) << text;
+    EXPECT_NE(text.find("'t\\x0a'"), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
 }
 
