@@ -165,6 +165,7 @@ private:
     double doorsFromPosition_ = 0.0;
     double lastPosition_ = 0.0;
     Spell atcBrake_, tascBrake_, emergency_, hold_, tractionCut_, vigilance_, announcement_, radio_;
+    HoldKind holdKind_ = HoldKind::NoPower;    ///< what holds the train in the open hold spell
     double automaticAnnouncementAt_ = -1e9;    ///< s: the last automatic announcement beacon
     const char* announcementSound_ = nullptr;  ///< what the last announcement sound announced
     double announcementSoundAt_ = -1e9;        ///< s

@@ -703,10 +703,14 @@ void ReportData::followSpells(const FrameView& f, double now) {
 
     // A hold: the plug-in's brake above the driver's that is neither ATC's nor TASC's.
     const bool holding = h.brake > r.driverBrake && !atcSrv && !tascSrv && !emergency;
+    // What holds it, as a stand names it. When that changes (the cab comes on, the doors close,
+    // the ATO engages) the hold goes on for another reason, told as a hold of its own.
+    const Hold why = holding ? whatHolds({h, r.driverPower, r.driverBrake, r.doorsOpen, panel, f.internal,
+                                          start.emergencyNotch})
+                             : Hold{};
+    if (holding && hold_.on && why.kind != holdKind_) close(hold_, "");
     if (holding && !hold_.on) {
-        // What holds it, as a stand names it.
-        const Hold why = whatHolds(
-            {h, r.driverPower, r.driverBrake, r.doorsOpen, panel, f.internal, start.emergencyNotch});
+        holdKind_ = why.kind;
         openSpell(hold_, "hold", r, now,
                   " above the driver's B" + std::to_string(r.driverBrake) + ": " + holdWords(why));
         notches(hold_, true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "sim/causes.h"
 #include "sim/observer.h"
 #include "sim/scenario.h"
 #include "sim/stands.h"
@@ -63,6 +64,7 @@ struct RunResult {
     int32_t emergencyNotch = 0;
     int atoStartsCompleted = 0;
     int atoStartsTimedOut = 0;
+    std::vector<AtoStartFailure> atoStartFailures;  ///< the starts that did not complete, with why
     bool shadowFollowed = true;  ///< the in-process copy matched the plug-in on every frame
     std::vector<std::string> warnings;
     RunEnd end = RunEnd::Duration;
@@ -73,6 +75,8 @@ struct RunResult {
     int unplannedStandCount = 0;
     std::optional<Stand> lastStand;  ///< the run's last stand, of any length
     double distance = 0.0;           ///< m run, front end
+    double endPosition = 0.0;        ///< m, the front when the run ended
+    double endSpeed = 0.0;           ///< km/h when the run ended
     long frameCount = 0;
 };
 

@@ -1,0 +1,36 @@
+// Why an ATO start did not complete.
+#include "sim/causes.h"
+
+#include "cab/keys.h"
+#include "host/constants.h"
+#include "sim/summary.h"
+
+namespace railcab::sim {
+
+std::string atoStartRefusalWords(const PluginState& s, int32_t refusal) {
+    switch (refusal) {
+        case ATO_START_NOT_IDLE:
+            if (s.atoState == ATO_DISABLED)
+                return "the ATO was not engaged (the mode selector goes up once more after ATC to engage it)";
+            return "the ATO was not idle, waiting for a start";
+        case ATO_START_DOORS_OPEN:
+            return "the doors were open (the ATO starts only with them closed)";
+        case ATO_START_NOT_PERMITTED:
+            return "the ATO was not permitted there (an ATO permission beacon had withdrawn it)";
+        case ATO_START_LOW_ADVANCE:
+            return "the ATC advance speed was " + fixed(s.atcAdvanceSpeed, 0) +
+                   " km/h, and the ATO starts only above 15 km/h";
+        case ATO_START_UNDER_WAY:
+            return "a start was already under way";
+        default:
+            return "";
+    }
+}
+
+std::string atoStartFailureWords(const AtoStartFailure& f) {
+    std::string text = "the ATO start at " + fixed(f.time, 1) + " s did not complete";
+    if (!f.why.empty()) text += ": " + f.why;
+    return text;
+}
+
+}  // namespace railcab::sim
