@@ -11,6 +11,8 @@
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
 #include "check/profile.h"
+#include "check/run_findings.h"
+#include "check/trial.h"
 #include "host/constants.h"
 #include "protection/atc_profile.h"
 #include "sim/simulation.h"
@@ -447,7 +449,33 @@ std::vector<Diagnostic> checkScenario(const Scenario& s) {
     return out;
 }
 
-FileCheck checkText(const std::string& text, const std::string& path) {
+std::vector<Diagnostic> checkAndRun(const Scenario& read) {
+    // A stop written in kilometres: the rest is checked, and run, with it in metres, so that no
+    // finding follows the slip.
+    const std::optional<UnitSlip> slip = suspectUnitSlip(read);
+    const Scenario s = slip ? mendUnitSlip(read, *slip) : read;
+    std::vector<Diagnostic> found = checkScenario(s);
+    const Trial run = runTrial(s);
+    if (slip) found.push_back(unitSlipFinding(read, *slip, runTrial(read)));
+    if (!run.ran) {
+        found.push_back({Severity::Note, {}, "the scenario was not run: " + run.notRun, {}});
+        return found;
+    }
+    // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
+    for (Diagnostic& d : runFindings(s, run)) {
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](const Diagnostic& x) {
+                                       return d.where.line != 0 && x.where.line == d.where.line &&
+                                              x.severity != Severity::Note;
+                                   }),
+                    found.end());
+        found.push_back(std::move(d));
+    }
+    sortByPlace(found);
+    return found;
+}
+
+FileCheck checkText(const std::string& text, const std::string& path, bool run) {
     FileCheck f;
     f.path = path;
     f.readable = true;
@@ -460,7 +488,7 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     if (read.scenario) {
         // What the reader only notes is worth a warning in a check, unless the check has its own,
         // fuller word on the same place (the train's notch counts).
-        std::vector<Diagnostic> found = checkScenario(*read.scenario);
+        std::vector<Diagnostic> found = run ? checkAndRun(*read.scenario) : checkScenario(*read.scenario);
         for (const sim::ScenarioMessage& m : read.notes) {
             const bool said = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
                 return d.where.line == m.where.line && d.where.column == m.where.column;
@@ -475,7 +503,7 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     return f;
 }
 
-FileCheck checkFile(const std::string& path) {
+FileCheck checkFile(const std::string& path, bool run) {
     std::string error;
     const std::optional<std::string> text = sim::scenarioText(path, error);
     if (!text) {
@@ -484,7 +512,7 @@ FileCheck checkFile(const std::string& path) {
         f.readError = error;
         return f;
     }
-    return checkText(*text, path);
+    return checkText(*text, path, run);
 }
 
 int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream& err) {
@@ -492,7 +520,7 @@ int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream
     size_t warnings = 0;
     bool unreadable = false;
     for (const std::string& path : command.files) {
-        const FileCheck f = checkFile(path);
+        const FileCheck f = checkFile(path, !command.noRun);
         if (!f.readable) {
             err << f.readError << '\n';
             unreadable = true;

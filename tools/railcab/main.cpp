@@ -98,12 +98,13 @@ void addCheckCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::check::CheckCommand>();
     CLI::App* check = app.add_subcommand(
         "check",
-        "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
-        "to fix it");
+        "Check scenarios, and run each in memory: each mistake as file:line:col: error or warning at the "
+        "line that causes it, with a fix that was tried");
     check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
     check->add_flag("--strict", command->strict, "fail on warnings too");
     check->add_flag("--profile", command->profile,
                     "also print the route speed the ATC applies, section by section");
+    check->add_flag("--no-run", command->noRun, "read the scenarios only, without running them");
     check->callback([command]() {
         const int status = railcab::check::runCheckCommand(*command, std::cout, std::cerr);
         if (status != railcab::check::kCheckPassed) throw CLI::RuntimeError(status);

@@ -18,6 +18,10 @@ std::string atoStartRefusalWords(const PluginState& s, int32_t refusal) {
         case ATO_START_NOT_PERMITTED:
             return "the ATO was not permitted there (an ATO permission beacon had withdrawn it)";
         case ATO_START_LOW_ADVANCE:
+            if (s.atcAdvanceSpeed < 0.0f)
+                return "the ATC had no advance speed (no ATC section beacon had given one), and the ATO "
+                       "starts "
+                       "only above 15 km/h";
             return "the ATC advance speed was " + fixed(s.atcAdvanceSpeed, 0) +
                    " km/h, and the ATO starts only above 15 km/h";
         case ATO_START_UNDER_WAY:

@@ -16,6 +16,7 @@ struct AtoStartFailure {
     double position = 0.0;  ///< m
     int32_t refusal = -1;   ///< ATO_START_*; -1: not known (the in-process copy no longer followed)
     std::string why;        ///< the refusal in words; empty where it is not known
+    float advance = -1.0f;  ///< km/h, the ATC advance speed at the press; -1: none given yet
 };
 
 /// What the first start button makes of the cab as it stands, in words: "the doors were open

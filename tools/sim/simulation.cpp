@@ -616,10 +616,11 @@ void Simulation::pressAtoStart(const DriverAction& a) {
     if (ato_.active) return;
     const int32_t holdMs = static_cast<int32_t>(msOf(a.hold));
     // Why the first button would do nothing, read before it is pressed.
-    AtoStartFailure failure{runSeconds(t_), motion_.position, -1, ""};
+    AtoStartFailure failure{runSeconds(t_), motion_.position, -1, "", -1.0f};
     if (result_.shadowFollowed) {
         failure.refusal = atoStartRefusal(host_.shadow());
         failure.why = atoStartRefusalWords(host_.shadow(), failure.refusal);
+        failure.advance = host_.shadow().atcAdvanceSpeed;
     }
     host_.log("ATO departure: both start buttons pressed and held", CallSource::Ato);
     host_.keyDownCall(KEY_ATO_START_1);

@@ -10,11 +10,11 @@
 
 #include "check/checks.h"
 #include "check/diagnostics.h"
+#include "hostcall/linked_plugin.h"
 #include "output/files.h"
 #include "sim/checked_run.h"
 #include "sim/scenario.h"
 #include "sim/summary.h"
-#include "web/linked_plugin.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ using namespace railcab;
 
 // The scripted runs' own plug-in, a library of its own beside the page's drive.
 struct RunTag {};
-using RunPlugin = web::LinkedPlugin<RunTag>;
+using RunPlugin = hostcall::LinkedPlugin<RunTag>;
 
 /// What the page reads back after a run.
 std::string g_trace;

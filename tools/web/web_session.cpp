@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
+#include "hostcall/linked_plugin.h"
 #include "railcab/meanings.h"
 #include "sim/outputs.h"
 #include "sim/scenario.h"
 #include "sim/simulation.h"
 #include "sim/stands.h"
-#include "web/linked_plugin.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ using namespace railcab;
 
 struct DriveTag {};
 struct BenchTag {};
-using DrivePlugin = web::LinkedPlugin<DriveTag>;
-using BenchPlugin = web::LinkedPlugin<BenchTag>;
+using DrivePlugin = hostcall::LinkedPlugin<DriveTag>;
+using BenchPlugin = hostcall::LinkedPlugin<BenchTag>;
 
 /// What the page reads of the last frame, one double each, at these places of railcabDriveState().
 enum StateField {
