@@ -336,16 +336,18 @@ Cause atoStart(const Scenario& s, const Trial& t, const sim::AtoStartFailure& f)
     return c;
 }
 
-/// The brake action of a hand-driven approach to the stop `k`: the first brake the driver
-/// applies by position after the stop before it.
+/// The brake action of a hand-driven approach to the stop `k`: the last brake the driver applies
+/// by position after the stop before it, which brings the train to its stand.
 const DriverAction* brakePoint(const Scenario& s, size_t k) {
     const double from = k > 0 ? s.stops[k - 1].at : s.run.startPosition;
+    const DriverAction* last = nullptr;
     for (const DriverAction& a : s.actions) {
-        if (a.kind == ActionKind::Brake && a.value > 0 && a.trigger.kind == TriggerKind::Position &&
-            a.trigger.value > from && a.trigger.value <= s.stops[k].at)
-            return &a;
+        if (a.kind == ActionKind::Brake && a.trigger.kind == TriggerKind::Position &&
+            a.trigger.value > from && a.trigger.value <= s.stops[k].at &&
+            (last == nullptr || a.trigger.value >= last->trigger.value))
+            last = &a;
     }
-    return nullptr;
+    return last != nullptr && last->value > 0 ? last : nullptr;
 }
 
 size_t stopIndex(const Scenario& s, const std::string& name) {
@@ -354,6 +356,8 @@ size_t stopIndex(const Scenario& s, const std::string& name) {
     }
     return kNoStop;
 }
+
+void brakePointFixes(const Scenario& s, const Trial& t, size_t k, Cause& c);
 
 /// A stand within reach of its stop, outside the tolerance: the tolerance, the train, the
 /// stopping point or the driver's brake point.
@@ -383,6 +387,7 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         c.lookAt =
             "a hand-driven stop moves about as far as its brake point does, and more at speed: move "
             "this brake point, or brake in two steps";
+        brakePointFixes(s, t, k, c);
         return c;
     }
     if (t.summary.tascBrake.count > 0 && std::fabs(r.error) < 5.0) {
@@ -432,25 +437,39 @@ void brakePointFixes(const Scenario& s, const Trial& t, size_t k, Cause& c) {
     const DriverAction* a = brakePoint(s, k);
     if (a == nullptr || t.summary.tascBrake.count != 0) return;
     const size_t ai = static_cast<size_t>(a - s.actions.data());
-    // The stop moves roughly with the brake point: a secant on the two last tries.
-    double x0 = a->trigger.value, e0 = t.run.stops[k].error;
-    double x1 = x0 - e0;
-    for (int i = 0; i < kBrakePointTries; ++i) {
+    const double tolerance = s.stops[k].tolerance;
+    // Where the train stops with the brake point at `at`; NaN where it does not stand near the stop.
+    const auto stopsAt = [&](double at) {
         Scenario trial = s;
-        trial.actions[ai].trigger.value = x1;
+        trial.actions[ai].trigger.value = at;
         const Trial r = runTrial(trial);
-        if (!r.ran || k >= r.run.stops.size() || !r.run.stops[k].reached) break;
-        const double e1 = r.run.stops[k].error;
-        if (std::fabs(e1) <= s.stops[k].tolerance) {
-            const double at = std::round(x1 * 100.0) / 100.0;
-            c.fixes.push_back(
-                {"at = " + valueText(at), [ai, at](Scenario& x) { x.actions[ai].trigger.value = at; }});
-            return;
-        }
-        const double slope = std::fabs(e1 - e0) > 1e-6 ? (x1 - x0) / (e1 - e0) : -1.0;
+        const bool near = r.ran && k < r.run.stops.size() && r.run.stops[k].reached;
+        return near ? r.run.stops[k].error : std::numeric_limits<double>::quiet_NaN();
+    };
+    const auto offer = [&](double at) {
+        c.fixes.push_back(
+            {"at = " + valueText(at), [ai, at](Scenario& x) { x.actions[ai].trigger.value = at; }});
+    };
+    const auto tenth = [](double v) { return std::round(v * 10.0) / 10.0; };
+    // The stop moves about as the brake point does: a secant on the two last tries, the brake
+    // point kept to a tenth of a metre as an author writes it.
+    double x0 = a->trigger.value, e0 = t.run.stops[k].error;
+    double x1 = tenth(x0 - e0);
+    for (int i = 0; i < kBrakePointTries; ++i) {
+        const double e1 = stopsAt(x1);
+        if (std::isnan(e1)) break;
+        if (std::fabs(e1) <= tolerance) return offer(x1);
+        const double slope = std::fabs(e1 - e0) > 1e-6 ? (x1 - x0) / (e1 - e0) : 1.0;
         x0 = x1;
         e0 = e1;
-        x1 = x1 - e1 * slope;
+        x1 = tenth(x1 - e1 * slope);
+    }
+    // A frame's run makes the stop jump: look a metre either side of the last try.
+    for (int d = 1; d <= 10; ++d) {
+        for (const double at : {tenth(x0 - d / 10.0), tenth(x0 + d / 10.0)}) {
+            const double e = stopsAt(at);
+            if (!std::isnan(e) && std::fabs(e) <= tolerance) return offer(at);
+        }
     }
 }
 
@@ -564,9 +583,7 @@ Cause causeOf(const Scenario& s, const Trial& t, const Failure& f) {
         case Failure::Kind::Stop: {
             const StopResult& r = t.run.stops[f.index];
             if (r.reached) {
-                Cause c = stopMissed(s, t, f.index);
-                brakePointFixes(s, t, f.index, c);
-                return c;
+                return stopMissed(s, t, f.index);
             }
             Cause c;
             c.stop = f.index;

@@ -51,7 +51,8 @@ CheckRun check(const std::string& text, const std::string& name, bool strict = f
     std::ofstream(path, std::ios::binary) << text;
     std::ostringstream out;
     std::ostringstream err;
-    CheckCommand command{{path}, strict, profile};
+    // These routes are not meant to be run: no driver brings the cab up. The reading alone.
+    CheckCommand command{{path}, strict, profile, true};
     const int status = runCheckCommand(command, out, err);
     return {status, out.str(), err.str()};
 }
@@ -323,7 +324,7 @@ TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     std::ostringstream err;
     const std::string good = scratch() + "good.toml";
     std::ofstream(good, std::ios::binary) << kBase;
-    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false}, out, err), kCheckCannotRun);
+    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false, true}, out, err), kCheckCannotRun);
     EXPECT_EQ(err.str(),
               "/nonexistent/route.toml: cannot read the scenario: there is no such file\n0 errors, 0 "
               "warnings in 2 files\n");
@@ -333,7 +334,7 @@ TEST(CheckCommand, WorstRouteOfTheTableFailsWithEveryFinding) {
     const std::string path = std::string(RAILCAB_SOURCE_DIR) + "/tests/tools/check/data/worst_route.toml";
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(runCheckCommand({{path}, false, false}, out, err), kCheckFailed);
+    EXPECT_EQ(runCheckCommand({{path}, false, false, true}, out, err), kCheckFailed);
     EXPECT_NE(err.str().find("\n5 errors, 7 warnings\n"), std::string::npos) << err.str();
     EXPECT_EQ(places(err.str()).size(), 13u) << err.str();
 }
