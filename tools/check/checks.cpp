@@ -16,6 +16,7 @@
 #include "host/constants.h"
 #include "protection/atc_profile.h"
 #include "sim/simulation.h"
+#include "sim/summary.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {
@@ -333,7 +334,7 @@ void checkStoppingPoints(Context& c) {
         c.add(Severity::Error, b.fields[distanceField],
               aims + ", " + metres(std::fabs(miss)) + (miss < 0.0 ? " short of" : " past") + " the stop " +
                   ahead->name + " at " + metres(ahead->at) + ", outside its " +
-                  distanceText(ahead->tolerance) + " m tolerance: " + fix);
+                  sim::fixed(ahead->tolerance, 2) + " m tolerance: " + fix);
     }
     if (!c.ato) return;
     // The ATO stops only where TASC brakes it; without a stopping point it runs through.

@@ -370,6 +370,10 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
                                ", outside its " + sim::fixed(p.tolerance, 2) +
                                " m tolerance, so the doors stay shut";
     if (p.tolerance <= 0.0) {
+        c.lookAt =
+            "give the stop a tolerance the train can keep (0.35 to 1 m is usual), and look at what brings "
+            "the train " +
+            sim::againstPoint(r.error) + " it";
         c.where = p.tolerancePos;
         c.what =
             "a tolerance of 0 m asks the train to stop exactly on its point, which no train does: " + stands;

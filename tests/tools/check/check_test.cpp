@@ -90,7 +90,7 @@ const BadRoute kBadRoutes[] = {
      "6080700\n",
      {"24:8: error"},
      "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
-     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     "1800.0 m, outside its 1.00 m tolerance: give data = 6080500 (distance 500)",
      1,
      1},
     {"a beacon beyond the last stop",
@@ -123,7 +123,7 @@ const BadRoute kBadRoutes[] = {
      "[[route.stop]]\nname = \"Kita\"\nat = 1800.0\n[route]\nbeacons = [[1300.0, 6, 6080700]]\n",
      {"22:24: error"},
      "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
-     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     "1800.0 m, outside its 1.00 m tolerance: give data = 6080500 (distance 500)",
      1,
      1},
     {"an aspect the train does not know",
@@ -324,7 +324,8 @@ TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     std::ostringstream err;
     const std::string good = scratch() + "good.toml";
     std::ofstream(good, std::ios::binary) << kBase;
-    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false, true}, out, err), kCheckCannotRun);
+    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false, true}, out, err),
+              kCheckCannotRun);
     EXPECT_EQ(err.str(),
               "/nonexistent/route.toml: cannot read the scenario: there is no such file\n0 errors, 0 "
               "warnings in 2 files\n");
