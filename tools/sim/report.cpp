@@ -708,7 +708,8 @@ void ReportData::followSpells(const FrameView& f, double now) {
     const Hold why = holding ? whatHolds({h, r.driverPower, r.driverBrake, r.doorsOpen, panel, f.internal,
                                           start.emergencyNotch})
                              : Hold{};
-    if (holding && hold_.on && why.kind != holdKind_) close(hold_, "");
+    // A brake of no cause named (the frame an ATO start is pressed, say) goes on with the hold.
+    if (holding && hold_.on && why.kind != holdKind_ && why.kind != HoldKind::Brake) close(hold_, "");
     if (holding && !hold_.on) {
         holdKind_ = why.kind;
         openSpell(hold_, "hold", r, now,
