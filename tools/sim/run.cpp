@@ -46,6 +46,7 @@ struct RunSpec {
     std::string record;  ///< only for a single run
     std::string png;     ///< the same
     std::string svg;
+    bool sweep = false;  ///< one of several frame times: its warnings name it
 };
 
 /// What one run came to: its status, what it printed, and its summary if it ran.
@@ -201,8 +202,9 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
         err << "railcab sim: " << error << "\n";
         return kSimCannotRun;
     }
+    const std::string frameTime = spec.sweep ? " (at " + std::to_string(spec.frameMs) + " ms)" : "";
     for (const std::string& w : summary->warnings)
-        err << output::printable(spec.scenario) << ": warning: " << output::printable(w) << "\n";
+        err << output::printable(spec.scenario) << frameTime << ": warning: " << output::printable(w) << "\n";
     outcome.summary = std::move(summary);
     return outcome.summary->met() ? kSimPassed : kSimFailed;
 }
@@ -285,7 +287,7 @@ bool plannedRuns(const SimCommand& command, std::vector<RunSpec>& runs, std::ost
     const fs::path base = command.outDir.empty() ? fs::path("out") : pathFromUtf8(command.outDir);
     for (const std::string& file : files) {
         for (const int ms : frames) {
-            RunSpec spec{file, ms, {}, command.record, command.png, command.svg};
+            RunSpec spec{file, ms, {}, command.record, command.png, command.svg, frames.size() > 1};
             std::string name = utf8FromPath(pathFromUtf8(file).stem());
             if (frames.size() > 1) name += "_" + std::to_string(ms) + "ms";
             spec.dir = single && !command.outDir.empty() ? base : base / pathFromUtf8(name);
