@@ -1,6 +1,6 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
 // a described route without the simulator; `railcab replay` plays a recorded host call sequence;
-// `railcab check` finds a route's mistakes without running it; `railcab beacon` and
+// `railcab check` finds a route's mistakes, and runs it to find each failure's cause; `railcab beacon` and
 // `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
