@@ -15,8 +15,8 @@
 #include "check/trial.h"
 #include "host/constants.h"
 #include "protection/atc_profile.h"
-#include "sim/simulation.h"
-#include "sim/summary.h"
+#include "scenario/scenario.h"
+#include "sim/text.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {

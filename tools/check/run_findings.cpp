@@ -12,7 +12,7 @@
 
 #include "cab/keys.h"
 #include "host/constants.h"
-#include "sim/checked_run.h"
+#include "runs/checked_run.h"
 #include "sim/stands.h"
 #include "trackside/beacon.h"
 

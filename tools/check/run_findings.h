@@ -9,7 +9,7 @@
 
 #include "check/diagnostics.h"
 #include "check/trial.h"
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace railcab::check {
 

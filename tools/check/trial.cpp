@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "hostcall/linked_plugin.h"
-#include "sim/checked_run.h"
-#include "sim/expect.h"
+#include "results/expect.h"
+#include "runs/checked_run.h"
 
 namespace railcab::check {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "sim/scenario.h"
+#include "results/summary.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace railcab::check {
 

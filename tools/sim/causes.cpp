@@ -3,7 +3,7 @@
 
 #include "cab/keys.h"
 #include "host/constants.h"
-#include "sim/summary.h"
+#include "sim/text.h"
 
 namespace railcab::sim {
 

@@ -12,9 +12,9 @@
 #include "check/diagnostics.h"
 #include "hostcall/linked_plugin.h"
 #include "output/files.h"
-#include "sim/checked_run.h"
-#include "sim/scenario.h"
-#include "sim/summary.h"
+#include "results/summary.h"
+#include "runs/checked_run.h"
+#include "scenario/scenario.h"
 
 namespace {
 

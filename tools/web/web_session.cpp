@@ -13,8 +13,8 @@
 
 #include "hostcall/linked_plugin.h"
 #include "railcab/meanings.h"
-#include "sim/outputs.h"
-#include "sim/scenario.h"
+#include "results/trace.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
 #include "sim/stands.h"
 

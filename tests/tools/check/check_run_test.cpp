@@ -10,7 +10,7 @@
 
 #include "check/checks.h"
 #include "check/trial.h"
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace railcab::check {
 namespace {

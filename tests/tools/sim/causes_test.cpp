@@ -8,11 +8,11 @@
 #include <string>
 
 #include "hostcall/linked_plugin.h"
-#include "sim/expect.h"
-#include "sim/outputs.h"
-#include "sim/scenario.h"
+#include "report/report.h"
+#include "results/expect.h"
+#include "results/summary.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace railcab::sim {
 namespace {
