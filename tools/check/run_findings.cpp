@@ -93,6 +93,16 @@ Fix beaconField(const Scenario& s, const RouteBeacon& b, const char* key, int32_
             }};
 }
 
+/// The beacon moved to `at`, the route kept in position order as the reader keeps it.
+Fix beaconMoved(const Scenario& s, const RouteBeacon& b, double at, std::string text) {
+    const size_t i = beaconIndex(s, b);
+    return {std::move(text), [i, at](Scenario& x) {
+                x.beacons[i].at = at;
+                std::stable_sort(x.beacons.begin(), x.beacons.end(),
+                                 [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
+            }};
+}
+
 /// The last beacon of `type` the front has passed at `position`, from the start on.
 const RouteBeacon* lastBeacon(const Scenario& s, int32_t type, double position,
                               const std::function<bool(const RouteBeacon&)>& also = {}) {
@@ -143,14 +153,9 @@ Cause noAtcSpeed(const Scenario& s, const std::string& held) {
                  "), which it never passes: " + held;
         c.fixes.push_back(
             {"start_position = " + valueText(b.at), [at = b.at](Scenario& x) { x.run.startPosition = at; }});
-        const size_t i = beaconIndex(s, b);
-        c.fixes.push_back(
-            {"the beacon at line " + std::to_string(b.where.line) + " placed at = " + valueText(start),
-             [i, start](Scenario& x) {
-                 x.beacons[i].at = start;
-                 std::stable_sort(x.beacons.begin(), x.beacons.end(),
-                                  [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
-             }});
+        c.fixes.push_back(beaconMoved(
+            s, b, start,
+            "the beacon at line " + std::to_string(b.where.line) + " placed at = " + valueText(start)));
         return c;
     }
     if (const RouteBeacon* ahead = nextBeacon(s, BEACON_ATC_SECTION, start - 1e-9)) {
@@ -158,13 +163,7 @@ Cause noAtcSpeed(const Scenario& s, const std::string& held) {
         c.what = "the first ATC section beacon lies at " + metresText(ahead->at) +
                  ", ahead of the train's start at " + metresText(start) + ": " + held;
         c.lookAt = "place an ATC section beacon at or before " + metresText(start);
-        const size_t i = beaconIndex(s, *ahead);
-        c.fixes.push_back({"at = " + valueText(start), [i, start](Scenario& x) {
-                               x.beacons[i].at = start;
-                               std::stable_sort(
-                                   x.beacons.begin(), x.beacons.end(),
-                                   [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
-                           }});
+        c.fixes.push_back(beaconMoved(s, *ahead, start, "at = " + valueText(start)));
         return c;
     }
     c.what = "no ATC section beacon lies on the route: " + held;
@@ -296,8 +295,9 @@ Cause atoStart(const Scenario& s, const Trial& t, const sim::AtoStartFailure& f)
             }
             c.what = start + " finds the ATO not engaged: the mode selector went up " + std::to_string(ups) +
                      (ups == 1 ? " time" : " times") +
-                     " before it, and the ATO is engaged by the step after ATC" + result;
-            if (a != nullptr && f.time >= 1.0) {
+                     " before it, and after the master switch it takes three steps (cab on, ATC, ATO)" +
+                     result;
+            if (a != nullptr && f.time >= 1.0 && ups == 2) {
                 const double when = f.time - 1.0;
                 c.fixes.push_back(
                     {"a [[driver]] action with key = \"mode_up\" at time = " + valueText(when) + " before it",
@@ -523,13 +523,7 @@ Cause tascElsewhere(const Scenario& s, const Stand& st) {
     if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
         c.fixes.push_back(beaconField(s, *b, "distance", static_cast<int32_t>(wanted)));
     const double placed = s.stops[k].at - sp.distance;
-    const size_t i = beaconIndex(s, *b);
-    c.fixes.push_back({"the beacon placed at = " + valueText(placed), [i, placed](Scenario& x) {
-                           x.beacons[i].at = placed;
-                           std::stable_sort(
-                               x.beacons.begin(), x.beacons.end(),
-                               [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
-                       }});
+    c.fixes.push_back(beaconMoved(s, *b, placed, "the beacon placed at = " + valueText(placed)));
     c.lookAt = "aim the stopping point at " + st.stop;
     return c;
 }
@@ -569,6 +563,42 @@ Cause standCause(const Scenario& s, const Trial& t, const Stand& st) {
     return c;
 }
 
+/// A stop the train runs through: under the ATO, no stopping point for this train before it.
+Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
+    Cause c;
+    c.stop = k;
+    const StopPoint& p = s.stops[k];
+    c.where = p.where;
+    c.what = "the train runs through " + p.name + " without standing within " +
+             sim::fixed(sim::kStopCaptureWindow, 0) + " m of it";
+    c.lookAt = "look at the stopping-point beacon before it, or the driver's brake point";
+    const double from = k > 0 ? s.stops[k - 1].at : s.run.startPosition;
+    const RouteBeacon* aimed = lastBeacon(s, BEACON_STOPPING_POINT, p.at, [&](const RouteBeacon& x) {
+        return x.at >= from && stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
+    });
+    if (t.run.atoStartsCompleted == 0 || aimed != nullptr) return c;
+    c.what += ": under the ATO only TASC stops the train, and no stopping-point beacon for this " +
+              std::to_string(s.train.spec.cars) + "-car train lies between " + metresText(from) + " and it";
+    const double place = std::max(from, p.at - 500.0);
+    const double distance = std::round(p.at - place);
+    if (distance >= 0.0 && distance <= 9999.0) {
+        RouteBeacon b;
+        b.at = place;
+        b.type = BEACON_STOPPING_POINT;
+        b.data = static_cast<int32_t>(distance);
+        b.named = true;
+        c.fixes.push_back({"a [[route.beacon]] at = " + valueText(place) +
+                               " with kind = \"stopping_point\" and distance = " + valueText(distance),
+                           [b](Scenario& x) {
+                               x.beacons.push_back(b);
+                               std::stable_sort(
+                                   x.beacons.begin(), x.beacons.end(),
+                                   [](const RouteBeacon& q, const RouteBeacon& r) { return q.at < r.at; });
+                           }});
+    }
+    return c;
+}
+
 Cause causeOf(const Scenario& s, const Trial& t, const Failure& f) {
     switch (f.kind) {
         case Failure::Kind::AtoStart:
@@ -589,13 +619,7 @@ Cause causeOf(const Scenario& s, const Trial& t, const Failure& f) {
             if (r.reached) {
                 return stopMissed(s, t, f.index);
             }
-            Cause c;
-            c.stop = f.index;
-            c.where = s.stops[f.index].where;
-            c.what = "the train runs through " + r.stop.name + " without standing within " +
-                     sim::fixed(sim::kStopCaptureWindow, 0) + " m of it";
-            c.lookAt = "look at the stopping-point beacon before it, or the driver's brake point";
-            return c;
+            return ranThrough(s, t, f.index);
         }
         case Failure::Kind::LastStand:
             return standCause(s, t, *t.run.stops[f.index].lastStand);
