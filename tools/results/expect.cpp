@@ -27,6 +27,7 @@ Expectation stopServed(const Summary& s, const StopResult& st) {
         case StopVerdict::RanThrough:
             e.text =
                 "ran through without standing within " + fixed(kStopCaptureWindow, 0) + " m of the point";
+            if (!st.ranThroughWhy.empty()) e.text += "; " + st.ranThroughWhy;
             break;
         case StopVerdict::NotReached:
             e.text = "not reached";

@@ -291,7 +291,7 @@ void printStop(std::ostream& out, const Summary& s, const StopResult& st) {
     switch (st.verdict) {
         case StopVerdict::RanThrough:
             out << "ran through: the train did not stand within " << fixed(kStopCaptureWindow, 0)
-                << " m of it\n";
+                << " m of it" << (st.ranThroughWhy.empty() ? "" : "; " + st.ranThroughWhy) << "\n";
             return;
         case StopVerdict::NotReached:
             out << "not reached";
@@ -313,6 +313,7 @@ void printStop(std::ostream& out, const Summary& s, const StopResult& st) {
         out << "; doors " << fixed(st.doorsOpen, 1) << "-" << fixed(st.doorsClose, 1) << " s";
     } else {
         out << ", so the doors stayed shut";
+        if (!st.stoodBy.empty()) out << "; " << st.stoodBy << " brought the train to that stand";
     }
     if (st.stands > 1) out << " (" << st.stands << " stands)";
     out << "\n";

@@ -1,6 +1,8 @@
 // Why an ATO start did not complete.
 #include "sim/causes.h"
 
+#include <cmath>
+
 #include "cab/keys.h"
 #include "host/constants.h"
 #include "sim/text.h"
@@ -35,6 +37,20 @@ std::string atoStartFailureWords(const AtoStartFailure& f) {
     std::string text = "the ATO start at " + fixed(f.time, 1) + " s did not complete";
     if (!f.why.empty()) text += ": " + f.why;
     return text;
+}
+
+std::string passingWords(const PluginState& s, double speed) {
+    const std::string at = " at " + fixed(std::fabs(speed), 1) + " km/h";
+    const bool aiming = s.tascEnabled != 0 && (s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE);
+    if (aiming) {
+        return "it passed the point" + at + " with TASC braking for a stopping point " +
+               fixed(static_cast<double>(s.tascDistance), 2) + " m further on";
+    }
+    if (s.atoState != ATO_DISABLED)
+        return "the ATO drove on past the point" + at +
+               " with TASC braking for no stopping point (no stopping-point beacon "
+               "for this train had armed it)";
+    return "it passed the point" + at + " with nothing braking it to a stand there";
 }
 
 }  // namespace railcab::sim

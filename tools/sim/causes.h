@@ -27,4 +27,8 @@ std::string atoStartRefusalWords(const PluginState& s, int32_t refusal);
 /// none is known.
 std::string atoStartFailureWords(const AtoStartFailure& f);
 
+/// What drove or braked the train as its front passed a stop's point at `speed` km/h: "the ATO
+/// drove on at 45.0 km/h with TASC braking for no stopping point", for a stop it ran through.
+std::string passingWords(const PluginState& s, double speed);
+
 }  // namespace railcab::sim

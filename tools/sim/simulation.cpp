@@ -741,6 +741,8 @@ void Simulation::serveStop(const Motion& before) {
     if (currentStop_ >= result_.stops.size() || doorsCloseDue_ >= 0) return;
     StopResult& s = result_.stops[currentStop_];
     const double error = motion_.position - s.stop.at;
+    if (before.position < s.stop.at && motion_.position >= s.stop.at && result_.shadowFollowed)
+        s.ranThroughWhy = passingWords(host_.shadow(), motion_.speed);
     if (motion_.speed == 0.0 && before.speed != 0.0 && movedSinceStand_ &&
         std::fabs(error) <= kStopCaptureWindow) {
         standAtStop(s, error);
@@ -758,6 +760,10 @@ void Simulation::standAtStop(StopResult& s, double error) {
     s.error = error;
     s.arrival = runSeconds(t_ + frameMs_);
     ++s.stands;
+    // The frame that stopped it: TASC's brake lamp, or the driver's own brake.
+    s.stoodBy = panel_[PANEL_LAMP_TASC_SRV] != 0 ? std::string("TASC")
+                : driverBrake_ > 0 ? "the driver's brake (notch " + std::to_string(driverBrake_) + ")"
+                                   : std::string();
     if (std::fabs(error) <= s.stop.tolerance) {
         s.served = true;
         s.doorsOpen = s.arrival;

@@ -45,6 +45,12 @@ struct StopResult {
     int stands = 0;  ///< stands within the capture window
     /// NotReached: where the train last stood before the run ended, if it stood at all.
     std::optional<Stand> lastStand;
+    /// RanThrough: what drove or braked the train as its front passed the point; empty where
+    /// that is not known.
+    std::string ranThroughWhy;
+    /// StoodOutside: what brought the train to its last stand here ("TASC", "the driver's brake
+    /// (notch 5)"); empty where that is not known.
+    std::string stoodBy;
 };
 
 /// How the run ended.

@@ -115,5 +115,22 @@ TEST(RunCauses, ARunEndedOnItsDurationSaysWhereTheTrainRanNotWhereItLastStood) {
     EXPECT_EQ(r.printed.find("last stood"), std::string::npos) << r.printed;
 }
 
+TEST(RunCauses, AStopRunThroughOrOverrunSaysWhatDroveOrBrakedTheTrain) {
+    const LineRun through =
+        run(line("[[route.beacon]]\nat = 7400.0\nkind = \"stopping_point\"\ndistance = 500\n\n", ""));
+    EXPECT_NE(through.printed.find(
+                  "stop Nishi at 7900.0 m: ran through: the train did not stand within 50 m of it; "
+                  "the ATO drove on past the point at 45.7 km/h with TASC braking for no stopping "
+                  "point"),
+              std::string::npos)
+        << through.printed;
+    const LineRun overrun = run(line("cancel_notch = 2", "cancel_notch = 1"));
+    EXPECT_NE(
+        overrun.printed.find("OUTSIDE the 0.50 m tolerance, so the doors stayed shut; TASC brought the train "
+                             "to that stand"),
+        std::string::npos)
+        << overrun.printed;
+}
+
 }  // namespace
 }  // namespace railcab::sim
