@@ -453,11 +453,19 @@ std::vector<Diagnostic> checkScenario(const Scenario& s) {
 std::vector<Diagnostic> checkAndRun(const Scenario& read) {
     // A stop written in kilometres: the rest is checked, and run, with it in metres, so that no
     // finding follows the slip.
-    const std::optional<UnitSlip> slip = suspectUnitSlip(read);
+    // A stop the train serves as written is meant where it stands, however near the start.
+    std::optional<UnitSlip> slip = suspectUnitSlip(read);
+    std::optional<Trial> asWritten;
+    if (slip) {
+        asWritten = runTrial(read);
+        if (asWritten->ran && slip->stop < asWritten->run.stops.size() &&
+            asWritten->run.stops[slip->stop].served)
+            slip.reset();
+    }
     const Scenario s = slip ? mendUnitSlip(read, *slip) : read;
     std::vector<Diagnostic> found = checkScenario(s);
-    const Trial run = runTrial(s);
-    if (slip) found.push_back(unitSlipFinding(read, *slip, runTrial(read)));
+    const Trial run = slip || !asWritten ? runTrial(s) : std::move(*asWritten);
+    if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten));
     if (!run.ran) {
         found.push_back({Severity::Note, {}, "the scenario was not run: " + run.notRun, {}});
         return found;
