@@ -12,6 +12,7 @@
 
 #include "cab/keys.h"
 #include "host/constants.h"
+#include "protection/atc_profile.h"
 #include "runs/checked_run.h"
 #include "sim/stands.h"
 #include "trackside/beacon.h"
@@ -137,10 +138,41 @@ std::string noAtcForStart(double time) {
            " does not complete (it needs an ATC advance speed above 15 km/h) and the train never leaves";
 }
 
-/// The ATC has no speed: the train starts past its first section beacon, or meets none.
-Cause noAtcSpeed(const Scenario& s, const std::string& held) {
+/// The speeds an aspect gives, or nothing for one the train does not know.
+const AspectSpeeds* aspectSpeeds(int32_t aspect) {
+    for (const AspectRow& r : kSignalAspects) {
+        if (r.aspect == aspect) return &r.speeds;
+    }
+    return nullptr;
+}
+
+/// The ATC has no speed at `position`: the signal there gives none, the train starts past its
+/// first section beacon, or it meets none.
+Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
     Cause c;
     const double start = s.run.startPosition;
+    const sim::SignalSection* signal = nullptr;
+    for (const sim::SignalSection& sec : s.signals) {
+        if (sec.from <= position + 1e-9) signal = &sec;
+    }
+    if (signal != nullptr) {
+        const AspectSpeeds* speeds = aspectSpeeds(signal->aspect);
+        if (speeds == nullptr || speeds->start < 0.0f) {
+            c.where = signal->aspectPos;
+            c.what = "aspect " + std::to_string(signal->aspect) +
+                     (speeds == nullptr ? " is not one the train knows" : " gives no signal speed") +
+                     ", so from " + metresText(signal->from) + " " + held;
+            const size_t i = static_cast<size_t>(signal - s.signals.data());
+            for (const int32_t guess : {signal->aspect + 100, 110}) {
+                const AspectSpeeds* g = aspectSpeeds(guess);
+                if (g == nullptr || g->start <= 0.0f || guess == signal->aspect) continue;
+                c.fixes.push_back({"aspect = " + std::to_string(guess),
+                                   [i, guess](Scenario& x) { x.signals[i].aspect = guess; }});
+            }
+            c.lookAt = "give the section an aspect the train knows (101 to 112)";
+            return c;
+        }
+    }
     const RouteBeacon* behind = nullptr;
     for (const RouteBeacon& b : s.beacons) {
         if (b.type == BEACON_ATC_SECTION && b.at < start) behind = &b;
@@ -158,12 +190,18 @@ Cause noAtcSpeed(const Scenario& s, const std::string& held) {
             "the beacon at line " + std::to_string(b.where.line) + " placed at = " + valueText(start)));
         return c;
     }
-    if (const RouteBeacon* ahead = nextBeacon(s, BEACON_ATC_SECTION, start - 1e-9)) {
+    const RouteBeacon* ahead = nextBeacon(s, BEACON_ATC_SECTION, start - 1e-9);
+    if (ahead != nullptr && ahead->at > start) {
         c.where = ahead->atPos;
         c.what = "the first ATC section beacon lies at " + metresText(ahead->at) +
                  ", ahead of the train's start at " + metresText(start) + ": " + held;
         c.lookAt = "place an ATC section beacon at or before " + metresText(start);
         c.fixes.push_back(beaconMoved(s, *ahead, start, "at = " + valueText(start)));
+        return c;
+    }
+    if (ahead != nullptr) {
+        c.what = "the ATC has no speed for the train at " + metresText(position) + ": " + held;
+        c.lookAt = "look at the signal sections and ATC section beacons before " + metresText(position);
         return c;
     }
     c.what = "no ATC section beacon lies on the route: " + held;
@@ -177,7 +215,7 @@ Cause atcStand(const Scenario& s, const Stand& st) {
     const std::string stood =
         "the train stands at " + metresText(st.position) + " from " + secondsText(st.from);
     const RouteBeacon* b = lastBeacon(s, BEACON_ATC_SECTION, st.position);
-    if (b == nullptr) return noAtcSpeed(s, atcEmergencyFrom(st.from));
+    if (b == nullptr) return noAtcSpeed(s, st.position, atcEmergencyFrom(st.from));
     const AtcSection a = decodeAtcSection(b->data);
     const RouteBeacon* next = nextBeacon(s, BEACON_ATC_SECTION, b->at);
     const RouteBeacon* before = lastBeacon(s, BEACON_ATC_SECTION, b->at - 1e-6);
@@ -313,13 +351,13 @@ Cause atoStart(const Scenario& s, const Trial& t, const sim::AtoStartFailure& f)
             break;
         }
         case ATO_START_LOW_ADVANCE:
-            if (f.advance < 0.0f) return noAtcSpeed(s, noAtcForStart(f.time));
+            if (f.advance < 0.0f) return noAtcSpeed(s, f.position, noAtcForStart(f.time));
             if (const RouteBeacon* b = lastBeacon(s, BEACON_ATC_SECTION, f.position)) {
                 c.where = b->fields[3];
                 c.what = start + " comes where " + f.why + result;
                 c.lookAt = "give this section an advance speed above 15 km/h";
             } else {
-                return noAtcSpeed(s, noAtcForStart(f.time));
+                return noAtcSpeed(s, f.position, noAtcForStart(f.time));
             }
             break;
         case ATO_START_NOT_PERMITTED:
@@ -531,7 +569,7 @@ Cause tascElsewhere(const Scenario& s, const Stand& st) {
 Cause standCause(const Scenario& s, const Trial& t, const Stand& st) {
     switch (st.hold.kind) {
         case HoldKind::AtcEmergency:
-            return noAtcSpeed(s, atcEmergencyFrom(st.from));
+            return noAtcSpeed(s, st.position, atcEmergencyFrom(st.from));
         case HoldKind::Atc:
             return atcStand(s, st);
         case HoldKind::NoTraction:
@@ -576,7 +614,21 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
     const RouteBeacon* aimed = lastBeacon(s, BEACON_STOPPING_POINT, p.at, [&](const RouteBeacon& x) {
         return x.at >= from && stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
     });
-    if (t.run.atoStartsCompleted == 0 || aimed != nullptr) return c;
+    if (aimed != nullptr) {
+        // TASC took a stopping point, and it lies beyond the stop.
+        const StoppingPoint sp = decodeStoppingPoint(aimed->data);
+        const double target = aimed->at + sp.distance;
+        if (target <= p.at + p.tolerance) return c;
+        c.where = aimed->fields[2];
+        c.what = "this stopping point aims TASC at " + metresText(target) + ", " +
+                 sim::againstPoint(target - p.at) + " " + p.name + ": " + c.what;
+        const double wanted = p.at - aimed->at;
+        if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
+            c.fixes.push_back(beaconField(s, *aimed, "distance", static_cast<int32_t>(wanted)));
+        c.lookAt = "aim the stopping point at " + p.name;
+        return c;
+    }
+    if (t.run.atoStartsCompleted == 0) return c;
     c.what += ": under the ATO only TASC stops the train, and no stopping-point beacon for this " +
               std::to_string(s.train.spec.cars) + "-car train lies between " + metresText(from) + " and it";
     const double place = std::max(from, p.at - 500.0);
@@ -605,7 +657,7 @@ Cause causeOf(const Scenario& s, const Trial& t, const Failure& f) {
             return atoStart(s, t, t.run.atoStartFailures[f.index]);
         case Failure::Kind::Emergency: {
             const sim::EmergencyApplication& e = t.summary.emergencyBrakes[f.index];
-            if (e.cause.rfind("ATC: ", 0) == 0) return noAtcSpeed(s, atcEmergencyFrom(e.time));
+            if (e.cause.rfind("ATC: ", 0) == 0) return noAtcSpeed(s, e.position, atcEmergencyFrom(e.time));
             Cause c;
             c.what = "the emergency brake at " + metresText(e.position) + ", " + secondsText(e.time) + ": " +
                      e.cause;
