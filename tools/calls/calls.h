@@ -36,7 +36,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/records.h"
+#include "core/records.h"
 
 namespace railcab::calls {
 

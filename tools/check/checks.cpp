@@ -13,7 +13,7 @@
 #include "check/profile.h"
 #include "check/run_findings.h"
 #include "check/trial.h"
-#include "host/constants.h"
+#include "core/constants.h"
 #include "protection/atc_profile.h"
 #include "scenario/scenario.h"
 #include "sim/text.h"

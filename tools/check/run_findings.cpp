@@ -11,7 +11,7 @@
 #include <string>
 
 #include "cab/keys.h"
-#include "host/constants.h"
+#include "core/constants.h"
 #include "protection/atc_profile.h"
 #include "runs/checked_run.h"
 #include "sim/stands.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/state.h"
+#include "core/state.h"
 
 namespace railcab::sim {
 

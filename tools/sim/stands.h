@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "host/records.h"
-#include "host/state.h"
+#include "core/records.h"
+#include "core/state.h"
 #include "sim/observer.h"
 
 namespace railcab::sim {

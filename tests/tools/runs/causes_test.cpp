@@ -1,6 +1,6 @@
 // The run's explanations name causes, not symptoms: what kept an ATO start from completing, what
-// the hold it left came from, where the train was when the duration ran out, and each hold of the
-// report's event list by its own cause. One realistic mistake each on the six-station line.
+// the hold it left came from, where the train was when the duration ran out, what drove a train
+// through a stop, and each hold of the report's event list by its own cause, on the six-station line.
 #include <gtest/gtest.h>
 
 #include <fstream>
