@@ -589,15 +589,26 @@ Cause standCause(const Scenario& s, const Trial& t, const Stand& st) {
     Cause c;
     c.what = "the train stands at " + metresText(st.position) + " from " + secondsText(st.from) +
              ", held by " + sim::holdWords(st.hold);
-    // The driver's action last before it.
+    const bool masterSwitch = std::any_of(s.actions.begin(), s.actions.end(), [](const DriverAction& a) {
+        return (a.kind == ActionKind::Key || a.kind == ActionKind::KeyDown) && a.value == KEY_MASTER_SWITCH;
+    });
+    if (st.hold.kind == HoldKind::CabOff && !masterSwitch) {
+        c.what += ": no [[driver]] action brings the cab up";
+        c.lookAt =
+            "add [[driver]] actions with key = \"master_switch\", then key = \"mode_up\" (cab on, ATC, ATO)";
+        return c;
+    }
+    // The driver's action last before it, or last while it lasts when the train never left.
+    const double until = st.atStart ? st.from + st.seconds : st.from;
     const DriverAction* last = nullptr;
     for (const DriverAction& a : s.actions) {
-        const bool before = (a.trigger.kind == TriggerKind::Time && a.trigger.value <= st.from) ||
+        const bool before = (a.trigger.kind == TriggerKind::Time && a.trigger.value <= until) ||
                             (a.trigger.kind == TriggerKind::Position && a.trigger.value <= st.position);
         if (before) last = &a;
     }
     if (last != nullptr) c.where = last->triggerPos;
-    c.lookAt = "look at what the driver does before then";
+    c.lookAt = st.atStart ? "look at what the driver does to start the train"
+                          : "look at what the driver does before then";
     return c;
 }
 

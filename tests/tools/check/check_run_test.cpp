@@ -174,6 +174,19 @@ TEST(CheckRun, AFixThatDoesNotWorkIsNotOfferedAndWhatToLookAtIsSaid) {
     EXPECT_NE(all.find("give the stop a tolerance the train can keep"), std::string::npos) << all;
 }
 
+TEST(CheckRun, ARouteNobodyDrivesSaysWhatTheDriverMustDo) {
+    // The line without its driver: the train never leaves, and nothing else is wrong.
+    const std::string text = fixture(kLine);
+    const FileCheck f = checkText(text.substr(0, text.find("[[driver]]")), "nobody.toml");
+    ASSERT_EQ(f.diagnostics.size(), 1u) << printed(f);
+    EXPECT_EQ(f.diagnostics[0].severity, Severity::Error);
+    EXPECT_NE(
+        f.diagnostics[0].message.find("no [[driver]] action brings the cab up; add [[driver]] actions with "
+                                      "key = \"master_switch\""),
+        std::string::npos)
+        << f.diagnostics[0].message;
+}
+
 TEST(CheckRun, AnExampleRouteTakesItsRunAsARouteCheck) {
     const std::string path = std::string(RAILCAB_SOURCE_DIR) + "/examples/ato_two_stations.toml";
     const FileCheck f = checkFile(path);
