@@ -72,7 +72,11 @@ struct Cause {
 int32_t withField(int32_t type, int32_t data, const char* key, int32_t value) {
     for (const BeaconField& f : kBeaconFields) {
         if (f.type != type || std::string_view(f.key) != key) continue;
-        const int32_t old = (data / f.scale) % (f.maximum >= 1000 ? 10000 : f.maximum >= 100 ? 1000 : 100);
+        // The field's digits: as many as its largest value has.
+        int32_t digits = 10;
+        while (digits <= f.maximum)
+            digits *= 10;
+        const int32_t old = (data / f.scale) % digits;
         return data - old * f.scale + value * f.scale;
     }
     return data;
