@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Every test: the layout of every C++ file against .clang-format, the unit tests (linux, and the
-# same preset in Release: linux-release), the same under AddressSanitizer and
-# UndefinedBehaviorSanitizer (linux-asan), the 32- and 64-bit Windows DLLs with the Windows test
-# host under wine (win32, win64), the cross-build comparison of every call sequence, of
-# `railcab sim` on every example and of every other subcommand (railcab.exe under wine against the
-# Linux tool), the release packages of the three trees (built with CPack, unpacked outside the
-# build tree and run from there), railcab.html (web: emscripten) against the native tool in
-# headless Chromium, and a short run of each fuzz target. Every build treats warnings as errors.
+# Every test: the layout of every C++ file against .clang-format, the lint and layout of every
+# JavaScript file (ESLint, Prettier), the unit tests (linux, and the same preset in Release:
+# linux-release), the same under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the
+# 32- and 64-bit Windows DLLs with the Windows test host under wine (win32, win64), the cross-build
+# comparison of every call sequence, of `railcab sim` on every example and of every other
+# subcommand (railcab.exe under wine against the Linux tool), the release packages of the three
+# trees (built with CPack, unpacked outside the build tree and run from there), railcab.html (web:
+# emscripten) against the native tool in headless Chromium, and a short run of each fuzz target.
+# Every build treats warnings as errors.
 # Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
 # non-zero on any failure.
 # usage: scripts/test.sh
@@ -45,6 +46,9 @@ step "dependencies"
 "$root/scripts/install-deps.sh" || failed+=("dependencies")
 # The report's chart library and the browser driver of its test, from the committed lockfile.
 run report-npm bash -c 'cd "$1" && npm ci --no-audit --no-fund' _ "$root/tools/report"
+
+step "lint: every JavaScript file through ESLint, and laid out as Prettier lays it out"
+run js-lint bash -c 'cd "$1" && npm run --silent lint' _ "$root/tools/report"
 
 step "format: every C++ file as the committed .clang-format lays it out"
 run format bash -c 'cd "$1" && find plugin tools tests bench fuzz -name node_modules -prune -o \( -name "*.cpp" -o -name "*.h" \) -print0 |

@@ -159,6 +159,10 @@ std::string refusedName(const fs::path& path) {
 
 std::string shownPath(const fs::path& path) { return printable(utf8(path)); }
 
+std::string tooLargeWhy(uintmax_t size, size_t limit) {
+    return size > limit ? "it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read" : "";
+}
+
 std::string inputProblem(const fs::path& path) {
     if (std::string why = refusedName(path); !why.empty()) return why;
     std::error_code ec;
@@ -182,9 +186,7 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
         return std::nullopt;
     };
     if (const std::string why = inputProblem(path); !why.empty()) return refuse(why);
-    const auto tooLarge = [&](uintmax_t size) {
-        return refuse("it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read");
-    };
+    const auto tooLarge = [&](uintmax_t size) { return refuse(tooLargeWhy(size, limit)); };
     // Read in blocks up to one byte past the limit, so that a file that grows while it is read is
     // turned down too, not read until memory runs out.
     std::string text;

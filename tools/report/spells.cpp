@@ -267,10 +267,10 @@ void ReportData::endSpells() {
             const bool dark = sp.offSince >= 0.0;
             ReportEvent& e = closeSpell(spells, sp, rule, dark ? sp.offSince : runEnd,
                                         dark ? sp.offPosition : endPosition);
-            e.text += ", " + fixed(e.until - e.time, 1) + " s";
+            e.text += ", " + lasting(e.until - e.time);
         } else {
             ReportEvent& e = closeSpell(spells, sp, rule, runEnd, endPosition);
-            e.text += ", " + fixed(runEnd - e.time, 1) + " s, still on at the end of the run";
+            e.text += ", " + lasting(runEnd - e.time) + ", still on at the end of the run";
         }
     }
 }

@@ -12,7 +12,7 @@ std::optional<Summary> runWithOutputs(const Scenario& scenario, const hostcall::
     TraceWriter trace(streams.trace, streams.scratchDir);
     SummaryFigures figures;
     ReportData report;
-    options.observers = {&trace, &figures, &report};
+    options.observers.insert(options.observers.begin(), {&trace, &figures, &report});
     const RunResult run = simulate(scenario, plugin, options);
     if (!trace.error().empty()) {
         traceError = trace.error();

@@ -669,6 +669,17 @@ std::optional<toml::table> parse(const std::string& text, const std::string& pat
     try {
         doc = toml::parse(withoutRows.empty() ? std::string_view(text) : std::string_view(withoutRows), path);
     } catch (const toml::parse_error& e) {
+        // The parser decodes the text some way ahead of where it reads, so with the rows taken out
+        // a fault further on (a byte that is not UTF-8) can come into view before the first one.
+        // The fault named is the one the whole text gives.
+        if (!withoutRows.empty()) {
+            try {
+                (void)toml::parse(std::string_view(text), path);
+            } catch (const toml::parse_error& whole) {
+                faults.at(whole.source(), "not valid TOML: " + std::string(whole.description()));
+                return std::nullopt;
+            }
+        }
         faults.at(e.source(), "not valid TOML: " + std::string(e.description()));
         return std::nullopt;
     }
