@@ -17,7 +17,7 @@ set(arrows
   pictures:output,hostcall
   compare:report,pictures
   runs:report,pictures
-  check:scenario
+  check:runs
   replay:calls,hostcall
   railcab:compare,runs,check,replay
   web:runs,check)

@@ -11,10 +11,13 @@
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
 #include "check/profile.h"
+#include "check/run_findings.h"
+#include "check/trial.h"
 #include "core/constants.h"
 #include "output/files.h"
 #include "protection/atc_profile.h"
 #include "scenario/scenario.h"
+#include "sim/text.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {
@@ -332,7 +335,7 @@ void checkStoppingPoints(Context& c) {
         c.add(Severity::Error, b.fields[distanceField],
               aims + ", " + metres(std::fabs(miss)) + (miss < 0.0 ? " short of" : " past") + " the stop " +
                   ahead->name + " at " + metres(ahead->at) + ", outside its " +
-                  distanceText(ahead->tolerance) + " m tolerance: " + fix);
+                  sim::fixed(ahead->tolerance, 2) + " m tolerance: " + fix);
     }
     if (!c.ato) return;
     // The ATO stops only where TASC brakes it; without a stopping point it runs through.
@@ -448,7 +451,41 @@ std::vector<Diagnostic> checkScenario(const Scenario& s) {
     return out;
 }
 
-FileCheck checkText(const std::string& text, const std::string& path) {
+std::vector<Diagnostic> checkAndRun(const Scenario& read) {
+    // A stop written in kilometres: the rest is checked, and run, with it in metres, so that no
+    // finding follows the slip.
+    // A stop the train serves as written is meant where it stands, however near the start.
+    std::optional<UnitSlip> slip = suspectUnitSlip(read);
+    std::optional<Trial> asWritten;
+    if (slip) {
+        asWritten = runTrial(read);
+        if (asWritten->ran && slip->stop < asWritten->run.stops.size() &&
+            asWritten->run.stops[slip->stop].served)
+            slip.reset();
+    }
+    const Scenario s = slip ? mendUnitSlip(read, *slip) : read;
+    std::vector<Diagnostic> found = checkScenario(s);
+    const Trial run = slip || !asWritten ? runTrial(s) : std::move(*asWritten);
+    if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten));
+    if (!run.ran) {
+        found.push_back({Severity::Note, {}, "the scenario was not run: " + run.notRun, {}});
+        return found;
+    }
+    // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
+    for (Diagnostic& d : runFindings(s, run)) {
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](const Diagnostic& x) {
+                                       return d.where.line != 0 && x.where.line == d.where.line &&
+                                              x.severity != Severity::Note;
+                                   }),
+                    found.end());
+        found.push_back(std::move(d));
+    }
+    sortByPlace(found);
+    return found;
+}
+
+FileCheck checkText(const std::string& text, const std::string& path, bool run) {
     FileCheck f;
     f.path = path;
     f.readable = true;
@@ -461,7 +498,7 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     if (read.scenario) {
         // What the reader only notes is worth a warning in a check, unless the check has its own,
         // fuller word on the same place (the train's notch counts).
-        std::vector<Diagnostic> found = checkScenario(*read.scenario);
+        std::vector<Diagnostic> found = run ? checkAndRun(*read.scenario) : checkScenario(*read.scenario);
         for (const sim::ScenarioMessage& m : read.notes) {
             const bool said = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
                 return d.where.line == m.where.line && d.where.column == m.where.column;
@@ -476,7 +513,7 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     return f;
 }
 
-FileCheck checkFile(const std::string& path) {
+FileCheck checkFile(const std::string& path, bool run) {
     std::string error;
     const std::optional<std::string> text = sim::scenarioText(path, error);
     if (!text) {
@@ -485,7 +522,7 @@ FileCheck checkFile(const std::string& path) {
         f.readError = error;
         return f;
     }
-    return checkText(*text, path);
+    return checkText(*text, path, run);
 }
 
 int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream& err) {
@@ -501,7 +538,7 @@ int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream
         return kCheckCannotRun;
     }
     for (const std::string& path : named.files) {
-        const FileCheck f = checkFile(path);
+        const FileCheck f = checkFile(path, !command.noRun);
         if (!f.readable) {
             err << f.readError << '\n';
             ++unreadable;

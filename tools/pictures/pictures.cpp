@@ -389,9 +389,15 @@ fs::path findBrowser() {
 std::optional<std::string> drawCharts(const fs::path& page, PictureKind kind, std::string& error) {
     const fs::path browser = findBrowser();
     if (browser.empty()) {
+#if defined(_WIN32)
+        error =
+            "no Chrome, Edge or Chromium found to draw the charts with: install Google Chrome or Microsoft "
+            "Edge (Edge comes with Windows 10 and 11), or name the browser's .exe in RAILCAB_BROWSER";
+#else
         error =
             "no Chromium, Chrome or Edge found to draw the charts with: install one (Debian: apt install "
             "chromium) or name it in RAILCAB_BROWSER";
+#endif
         return std::nullopt;
     }
     ScratchFolder scratch;

@@ -1,6 +1,6 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
 // a described route without the simulator; `railcab replay` plays a recorded host call sequence;
-// `railcab check` finds a route's mistakes without running it; `railcab beacon` and
+// `railcab check` finds a route's mistakes, and runs it to find each failure's cause; `railcab beacon` and
 // `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
@@ -98,8 +98,8 @@ void addCheckCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::check::CheckCommand>();
     CLI::App* check = app.add_subcommand(
         "check",
-        "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
-        "to fix it");
+        "Check scenarios, and run each in memory: each mistake as file:line:col: error or warning at the "
+        "line that causes it, with a fix that was tried");
     check
         ->add_option("scenarios", command->files,
                      "the scenario files (TOML), or folders: every *.toml in each")
@@ -107,6 +107,7 @@ void addCheckCommand(CLI::App& app) {
     check->add_flag("--strict", command->strict, "fail on warnings too");
     check->add_flag("--profile", command->profile,
                     "also print the route speed the ATC applies, section by section");
+    check->add_flag("--no-run", command->noRun, "read the scenarios only, without running them");
     check->callback([command]() {
         const int status = railcab::check::runCheckCommand(*command, std::cout, std::cerr);
         if (status != railcab::check::kCheckPassed) throw CLI::RuntimeError(status);

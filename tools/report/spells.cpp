@@ -50,6 +50,8 @@ struct SpellRule {
     std::string (*closing)(const Spell& sp);
     /// What it is told as before its opening words, once it is over, in the run or at its end.
     std::string (*heldAs)(const Spell& sp);
+    /// On every frame it goes on: it goes on for another reason, told as a spell of its own.
+    bool (*renews)(const Spell& sp, const SpellFrame& s);
 };
 
 std::string notchRange(const char* prefix, int32_t low, int32_t high) {
@@ -122,11 +124,26 @@ bool holds(const SpellFrame& s) {
 }
 
 /// What holds it, as a stand names it.
-std::string holdOpening(const SpellFrame& s) {
+Hold holdNow(const SpellFrame& s) {
     const FrameRecord& r = s.r;
-    const Hold why = whatHolds(
+    return whatHolds(
         {r.handles, r.driverPower, r.driverBrake, r.doorsOpen, s.panel, s.f.internal, s.emergencyNotch});
-    return " above the driver's B" + std::to_string(r.driverBrake) + ": " + holdWords(why);
+}
+
+std::string holdOpening(const SpellFrame& s) {
+    return " above the driver's B" + std::to_string(s.r.driverBrake) + ": " + holdWords(holdNow(s));
+}
+
+void holdKeep(Spell& sp, const SpellFrame& s, bool opened) {
+    keepNotches(sp, s, opened);
+    if (opened) sp.cause = static_cast<int32_t>(holdNow(s).kind);
+}
+
+/// The cab comes on, the doors close, the ATO engages: the hold goes on for another reason. A
+/// brake of no cause named (the frame an ATO start is pressed, say) goes on with the hold.
+bool holdRenews(const Spell& sp, const SpellFrame& s) {
+    const HoldKind now = holdNow(s).kind;
+    return now != HoldKind::Brake && static_cast<int32_t>(now) != sp.cause;
 }
 
 /// A hold is told by the notches it held, which are known once it is over.
@@ -172,14 +189,15 @@ std::string radioOpening(const SpellFrame&) { return "radio message"; }
 
 /// In the order the spells of one frame are listed.
 constexpr SpellRule kSpellRules[] = {
-    {"atc_brake", false, atcBrakes, atcOpening, atcKeep, nullptr, atcClosing, nullptr},
-    {"tasc_brake", false, tascBrakes, tascOpening, keepNotches, nullptr, notchesHeld, nullptr},
-    {"emergency", false, emergencyBrakes, emergencyOpening, nullptr, nullptr, nullptr, nullptr},
-    {"hold", false, holds, holdOpening, keepNotches, nullptr, nullptr, holdHeldAs},
-    {"traction_cut", false, tractionCut, tractionCutOpening, nullptr, nullptr, nullptr, nullptr},
-    {"vigilance", false, vigilanceAlarm, vigilanceOpening, nullptr, nullptr, nullptr, nullptr},
-    {"announcement", true, paLit, announcementOpening, nullptr, announcementRetell, nullptr, nullptr},
-    {"radio", true, radioLit, radioOpening, nullptr, nullptr, nullptr, nullptr},
+    {"atc_brake", false, atcBrakes, atcOpening, atcKeep, nullptr, atcClosing, nullptr, nullptr},
+    {"tasc_brake", false, tascBrakes, tascOpening, keepNotches, nullptr, notchesHeld, nullptr, nullptr},
+    {"emergency", false, emergencyBrakes, emergencyOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"hold", false, holds, holdOpening, holdKeep, nullptr, nullptr, holdHeldAs, holdRenews},
+    {"traction_cut", false, tractionCut, tractionCutOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"vigilance", false, vigilanceAlarm, vigilanceOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"announcement", true, paLit, announcementOpening, nullptr, announcementRetell, nullptr, nullptr,
+     nullptr},
+    {"radio", true, radioLit, radioOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 static_assert(std::size(kSpellRules) == ReportData::kSpellKinds);
 
@@ -208,6 +226,10 @@ void follow(std::vector<ReportEvent>& spells, Spell& sp, const SpellRule& rule, 
     const bool on = rule.holds(s);
     const bool ends =
         !on && sp.on && (!rule.blinks || (sp.offSince >= 0.0 && s.now - sp.offSince > kBlinkGap));
+    if (on && sp.on && rule.renews && rule.renews(sp, s)) {
+        ReportEvent& e = closeSpell(spells, sp, rule, s.now, s.r.position);
+        e.text += (rule.closing ? rule.closing(sp) : "") + ", " + lasting(e.until - e.time);
+    }
     if (on) {
         const bool opened = !sp.on;
         if (opened) openSpell(spells, sp, rule, s);

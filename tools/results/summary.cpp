@@ -99,6 +99,8 @@ Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryF
     s.railcabVersion = kVersion;
     s.frameMs = run.frameMs;
     s.distance = run.distance;
+    s.endPosition = run.endPosition;
+    s.endSpeed = run.endSpeed;
     s.stops = run.stops;
     s.atoStartsCompleted = run.atoStartsCompleted;
     s.atoStartsTimedOut = run.atoStartsTimedOut;
@@ -288,22 +290,20 @@ void printMore(std::ostream& out, int count, size_t printed) {
 }
 
 /// "stop NAME at X m: ..." as the terminal shows it: one verdict a stop.
-void printStop(std::ostream& out, const StopResult& st) {
+void printStop(std::ostream& out, const Summary& s, const StopResult& st) {
     out << "  stop " << output::printable(st.stop.name) << " at " << fixed(st.stop.at, 1) << " m: ";
     switch (st.verdict) {
         case StopVerdict::RanThrough:
             out << "ran through: the train did not stand within " << fixed(kStopCaptureWindow, 0)
-                << " m of it\n";
+                << " m of it" << (st.ranThroughWhy.empty() ? "" : "; " + st.ranThroughWhy) << "\n";
             return;
         case StopVerdict::BehindStart:
             out << kBehindStartWords << "\n";
             return;
         case StopVerdict::NotReached:
             out << "not reached";
-            if (const auto& last = st.lastStand) {
-                out << "; the train last stood at " << fixed(last->position, 2) << " m ("
-                    << againstPoint(last->position - st.stop.at) << " it) from " << fixed(last->from, 1)
-                    << " s for " << fixed(last->seconds, 1) << " s, held by " << holdWords(last->hold);
+            if (const std::string where = notReachedWords(s, st); !where.empty()) {
+                out << "; " << where;
             } else {
                 out << "; the train never stood";
             }
@@ -320,6 +320,7 @@ void printStop(std::ostream& out, const StopResult& st) {
         out << "; doors " << fixed(st.doorsOpen, 1) << "-" << fixed(st.doorsClose, 1) << " s";
     } else {
         out << ", so the doors stayed shut";
+        if (!st.stoodBy.empty()) out << "; " << st.stoodBy << " brought the train to that stand";
     }
     if (st.stands > 1) out << " (" << st.stands << " stands)";
     out << "\n";
@@ -371,7 +372,7 @@ void printSummary(const Summary& s, std::ostream& out) {
     out << "  run time " << fixed(s.runTime, 1) << " s, " << fixed(s.distance, 1) << " m, top speed "
         << fixed(s.maxSpeed, 1) << " km/h (" << s.endReason << ")\n";
     for (const StopResult& st : s.stops)
-        printStop(out, st);
+        printStop(out, s, st);
     for (size_t i = 0; i < s.unplannedStands.size() && i < kMaxPrinted; ++i)
         out << "  " << standWords(s.unplannedStands[i]) << "\n";
     printMore(out, s.unplannedStandCount, std::min(s.unplannedStands.size(), kMaxPrinted));
@@ -388,6 +389,20 @@ void printSummary(const Summary& s, std::ostream& out) {
         out << "\n";
     }
     printFailedExpectations(s, out);
+}
+
+std::string notReachedWords(const Summary& s, const StopResult& st) {
+    if (s.end == RunEnd::Duration && s.endSpeed != 0.0) {
+        return "the run's duration ended it at " + fixed(s.runTime, 1) + " s with the train running at " +
+               fixed(std::fabs(s.endSpeed), 1) + " km/h at " + fixed(s.endPosition, 2) + " m (" +
+               againstPoint(s.endPosition - st.stop.at) + " it)";
+    }
+    if (const auto& last = st.lastStand) {
+        return "the train last stood at " + fixed(last->position, 2) + " m (" +
+               againstPoint(last->position - st.stop.at) + " it) from " + fixed(last->from, 1) + " s for " +
+               fixed(last->seconds, 1) + " s, held by " + holdWords(last->hold);
+    }
+    return "";
 }
 
 void printFailedExpectations(const Summary& s, std::ostream& out) {

@@ -46,6 +46,7 @@ struct RunSpec {
     std::string record;  ///< only for a single run
     std::string png;     ///< the same
     std::string svg;
+    bool sweep = false;  ///< one of several frame times: its warnings name it
 };
 
 /// What one run came to: its status, what it printed, and its summary if it ran.
@@ -207,12 +208,13 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
         err << "railcab sim: " << error << "\n";
         return kSimCannotRun;
     }
+    const std::string frameTime = spec.sweep ? " (at " + std::to_string(spec.frameMs) + " ms)" : "";
     for (size_t i = 0; i < summary->warnings.size() && i < output::kMaxFindingsShown; ++i)
-        err << output::printable(spec.scenario) << ": warning: " << output::printable(summary->warnings[i])
-            << "\n";
+        err << output::printable(spec.scenario) << frameTime
+            << ": warning: " << output::printable(summary->warnings[i]) << "\n";
     if (summary->warnings.size() > output::kMaxFindingsShown) {
         const size_t more = summary->warnings.size() - output::kMaxFindingsShown;
-        err << output::printable(spec.scenario) << ": " << more
+        err << output::printable(spec.scenario) << frameTime << ": " << more
             << (more == 1 ? " more warning" : " more warnings") << " not shown (only the first "
             << output::kMaxFindingsShown << " are; summary.json lists every one)\n";
     }
@@ -287,7 +289,7 @@ bool plannedRuns(const SimCommand& command, std::vector<RunSpec>& runs, std::ost
     const fs::path base = command.outDir.empty() ? fs::path("out") : pathFromUtf8(command.outDir);
     for (const std::string& file : files) {
         for (const int ms : frames) {
-            RunSpec spec{file, ms, {}, command.record, command.png, command.svg};
+            RunSpec spec{file, ms, {}, command.record, command.png, command.svg, frames.size() > 1};
             std::string name = utf8FromPath(pathFromUtf8(file).stem());
             // A file named "...toml" would put its outputs in "out/.." (or beside --out's folder):
             // its name must give a folder of its own.

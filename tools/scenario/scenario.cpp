@@ -500,6 +500,7 @@ void readStop(TableReader& t, std::vector<StopPoint>& out) {
     s.at = *at;
     s.where = placeOf(t.table().source());
     s.atPos = placeOfKey(t.table(), "at");
+    s.tolerancePos = placeOfKey(t.table(), "tolerance");
     out.push_back(s);
 }
 

@@ -68,8 +68,9 @@ struct StopPoint {
     std::optional<double> arrive;  ///< scheduled arrival, s of run time
     /// s either side of `arrive` the arrival must come in; nothing: the [expect] table's, if any
     std::optional<double> arrivalWithin{};
-    SourcePos where{};  ///< its [[route.stop]] header
-    SourcePos atPos{};  ///< its `at` value
+    SourcePos where{};         ///< its [[route.stop]] header
+    SourcePos atPos{};         ///< its `at` value
+    SourcePos tolerancePos{};  ///< its `tolerance` value, or its header when not given
 };
 
 enum class TriggerKind { Time, Position, AfterStop };

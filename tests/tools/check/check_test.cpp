@@ -51,7 +51,8 @@ CheckRun check(const std::string& text, const std::string& name, bool strict = f
     std::ofstream(path, std::ios::binary) << text;
     std::ostringstream out;
     std::ostringstream err;
-    CheckCommand command{{path}, strict, profile};
+    // These routes are not meant to be run: no driver brings the cab up. The reading alone.
+    CheckCommand command{{path}, strict, profile, true};
     const int status = runCheckCommand(command, out, err);
     return {status, out.str(), err.str()};
 }
@@ -89,7 +90,7 @@ const BadRoute kBadRoutes[] = {
      "6080700\n",
      {"24:8: error"},
      "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
-     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     "1800.0 m, outside its 1.00 m tolerance: give data = 6080500 (distance 500)",
      1,
      1},
     {"a beacon beyond the last stop",
@@ -122,7 +123,7 @@ const BadRoute kBadRoutes[] = {
      "[[route.stop]]\nname = \"Kita\"\nat = 1800.0\n[route]\nbeacons = [[1300.0, 6, 6080700]]\n",
      {"22:24: error"},
      "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
-     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     "1800.0 m, outside its 1.00 m tolerance: give data = 6080500 (distance 500)",
      1,
      1},
     {"an aspect the train does not know",
@@ -323,7 +324,8 @@ TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     std::ostringstream err;
     const std::string good = scratch() + "good.toml";
     std::ofstream(good, std::ios::binary) << kBase;
-    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false}, out, err), kCheckCannotRun);
+    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false, true}, out, err),
+              kCheckCannotRun);
     EXPECT_EQ(err.str(),
               "/nonexistent/route.toml: cannot read the scenario: there is no such file\n0 errors, 0 "
               "warnings in 1 file; 1 could not be read\n");
@@ -337,7 +339,7 @@ TEST(CheckCommand, WorstRouteOfTheTableFailsWithEveryFinding) {
     const std::string path = std::string(RAILCAB_SOURCE_DIR) + "/tests/tools/check/data/worst_route.toml";
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(runCheckCommand({{path}, false, false}, out, err), kCheckFailed);
+    EXPECT_EQ(runCheckCommand({{path}, false, false, true}, out, err), kCheckFailed);
     EXPECT_NE(err.str().find("\n5 errors, 7 warnings\n"), std::string::npos) << err.str();
     EXPECT_EQ(places(err.str()).size(), 13u) << err.str();
 }
