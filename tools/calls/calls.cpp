@@ -6,10 +6,12 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
 
 #include "output/files.h"
 
@@ -21,13 +23,37 @@ bool Spec::operator==(const Spec& o) const {
            vehicle.cars == o.vehicle.cars;
 }
 
+namespace {
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+}  // namespace
+
+bool Beacon::operator==(const Beacon& o) const {
+    return type == o.type && data == o.data && signal == o.signal && sameBits(distance, o.distance);
+}
+
 bool Frame::operator==(const Frame& o) const {
-    return std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(o.speed) && time == o.time;
+    return sameBits(speed, o.speed) && time == o.time && sameBits(location, o.location);
 }
 
 bool Frames::operator==(const Frames& o) const {
-    return count == o.count && std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(o.speed) &&
-           time0 == o.time0 && dt == o.dt;
+    return count == o.count && sameBits(speed, o.speed) && time0 == o.time0 && dt == o.dt &&
+           sameBits(location, o.location);
+}
+
+VehicleState vehicleState(float speed, int32_t time, double location) {
+    VehicleState v{};
+    static_assert(sizeof v.unread0 == sizeof location);
+    std::memcpy(v.unread0, &location, sizeof location);
+    v.speed = speed;
+    v.time = time;
+    return v;
+}
+
+double hostLocation(const VehicleState& state) {
+    double location = 0.0;
+    std::memcpy(&location, state.unread0, sizeof location);
+    return location;
 }
 
 int32_t frameTime(const Frames& run, int32_t i) {
@@ -62,14 +88,26 @@ void appendFields(std::string& s, const Horn& c, SpeedStyle) { appendInt(s, c.ty
 void appendFields(std::string&, const DoorOpen&, SpeedStyle) {}
 void appendFields(std::string&, const DoorClose&, SpeedStyle) {}
 void appendFields(std::string& s, const Signal& c, SpeedStyle) { appendInt(s, c.aspect); }
-void appendFields(std::string& s, const Beacon& c, SpeedStyle) {
+void appendFields(std::string& s, const Beacon& c, SpeedStyle style) {
     appendInt(s, c.type);
     appendInt(s, c.data);
+    // What the plug-in does not read is written only where a host passed something.
+    if (c.signal != 0 || !sameBits(c.distance, 0.0f)) {
+        appendInt(s, c.signal);
+        s += ' ';
+        s += formatSpeed(c.distance, style);
+    }
+}
+void appendLocation(std::string& s, double location) {
+    if (sameBits(location, 0.0)) return;
+    s += " at ";
+    s += formatLocation(location);
 }
 void appendFields(std::string& s, const Frame& c, SpeedStyle style) {
     s += ' ';
     s += formatSpeed(c.speed, style);
     appendInt(s, c.time);
+    appendLocation(s, c.location);
 }
 void appendFields(std::string& s, const Frames& c, SpeedStyle style) {
     appendInt(s, c.count);
@@ -77,6 +115,14 @@ void appendFields(std::string& s, const Frames& c, SpeedStyle style) {
     s += formatSpeed(c.speed, style);
     appendInt(s, c.time0);
     appendInt(s, c.dt);
+    appendLocation(s, c.location);
+}
+void appendFields(std::string& s, const SoundWrite& c, SpeedStyle) {
+    for (const SlotValue& v : c.slots) {
+        appendInt(s, v.slot);
+        s += '=';
+        s += std::to_string(v.value);
+    }
 }
 
 // ---- reading ----
@@ -144,6 +190,24 @@ Read parseSpeed(std::string_view s, float& v) {
     return ec == std::errc() ? Read::Ok : Read::NotANumber;
 }
 
+Read parseLocation(std::string_view s, double& v) {
+    float word = 0.0f;
+    if (s == "nan" || s == "inf" || s == "-inf") {
+        parseSpeed(s, word);
+        v = static_cast<double>(word);
+        return Read::Ok;
+    }
+    for (char c : s) {
+        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
+        if (!ok) return Read::NotANumber;
+    }
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
+    if (p != end) return Read::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
+    return ec == std::errc() ? Read::Ok : Read::NotANumber;
+}
+
 /// The fields after a call's word, read in order; the first that does not read leaves `why`.
 class FieldReader {
 public:
@@ -160,19 +224,56 @@ public:
                                      : " is not a 32-bit integer");
         return false;
     }
-    bool speed(float& v) {
+    bool speed(float& v, std::string_view what = "speed") {
         const Read r = parseSpeed(fields_[next_], v);
         if (r == Read::Ok) {
             ++next_;
             return true;
         }
         why =
-            "speed " + quoted(fields_[next_]) +
+            std::string(what) + " " + quoted(fields_[next_]) +
             (r == Read::OutOfRange
                  ? " is out of range: a speed is a float, 0 or from 1.4e-45 to 3.4e38 in size, or nan, inf, "
                    "-inf"
                  : " is not a decimal number, nan, inf or -inf");
         return false;
+    }
+
+    bool location(double& v) {
+        const Read r = parseLocation(fields_[next_], v);
+        if (r == Read::Ok) {
+            ++next_;
+            return true;
+        }
+        why = "location " + quoted(fields_[next_]) +
+              (r == Read::OutOfRange ? " is out of range for a double"
+                                     : " is not a decimal number, nan, inf or -inf");
+        return false;
+    }
+    /// `at <location>` where the line goes on, else 0.
+    bool optionalLocation(double& v) {
+        v = 0.0;
+        if (next_ == fields_.size()) return true;
+        if (fields_[next_] != "at") {
+            why = "expected 'at' and a location after the frame's fields, got " + quoted(fields_[next_]);
+            return false;
+        }
+        ++next_;
+        return location(v);
+    }
+    bool more() const { return next_ < fields_.size(); }
+    /// One `slot=value` field.
+    bool slotValue(SlotValue& v) {
+        const std::string_view f = fields_[next_];
+        const size_t eq = f.find('=');
+        if (eq == std::string_view::npos || parseInt(f.substr(0, eq), v.slot) != Read::Ok || v.slot < 0 ||
+            v.slot >= kSlotCount || parseInt(f.substr(eq + 1), v.value) != Read::Ok) {
+            why = "sound slot " + quoted(f) +
+                  " is not <slot>=<value> with a slot from 0 to 255 and a 32-bit value";
+            return false;
+        }
+        ++next_;
+        return true;
     }
 
     std::string why;
@@ -197,6 +298,22 @@ template <>
 constexpr size_t kFieldCount<Frame> = 2;
 template <>
 constexpr size_t kFieldCount<Frames> = 4;
+template <>
+constexpr size_t kFieldCount<SoundWrite> = 1;
+// How many fields each call may have at most, where a call takes optional fields.
+template <class T>
+constexpr size_t kMaxFieldCount = kFieldCount<T>;
+template <>
+constexpr size_t kMaxFieldCount<Beacon> = 4;
+template <>
+constexpr size_t kMaxFieldCount<Frame> = 4;
+template <>
+constexpr size_t kMaxFieldCount<Frames> = 6;
+template <>
+constexpr size_t kMaxFieldCount<SoundWrite> = kSlotCount;
+// Whether the fields between the least and the most come in pairs.
+template <class T>
+constexpr bool kFieldsInPairs = !std::is_same_v<T, SoundWrite>;
 
 bool readFields(FieldReader& r, Spec& c) {
     return r.integer("brakeNotches", c.vehicle.brakeNotches) &&
@@ -215,9 +332,27 @@ bool readFields(FieldReader&, DoorOpen&) { return true; }
 bool readFields(FieldReader&, DoorClose&) { return true; }
 bool readFields(FieldReader& r, Signal& c) { return r.integer(Signal::kWord, c.aspect); }
 bool readFields(FieldReader& r, Beacon& c) {
-    return r.integer("beacon type", c.type) && r.integer("beacon data", c.data);
+    if (!r.integer("beacon type", c.type) || !r.integer("beacon data", c.data)) return false;
+    if (!r.more()) return true;
+    return r.integer("beacon signal", c.signal) && r.speed(c.distance, "beacon distance");
 }
-bool readFields(FieldReader& r, Frame& c) { return r.speed(c.speed) && r.integer("time", c.time); }
+bool readFields(FieldReader& r, Frame& c) {
+    return r.speed(c.speed) && r.integer("time", c.time) && r.optionalLocation(c.location);
+}
+bool readFields(FieldReader& r, SoundWrite& c) {
+    std::array<bool, kSlotCount> seen{};
+    while (r.more()) {
+        SlotValue v{};
+        if (!r.slotValue(v)) return false;
+        if (seen[static_cast<size_t>(v.slot)]) {
+            r.why = "sound slot " + std::to_string(v.slot) + " is written twice";
+            return false;
+        }
+        seen[static_cast<size_t>(v.slot)] = true;
+        c.slots.push_back(v);
+    }
+    return true;
+}
 bool readFields(FieldReader& r, Frames& c) {
     if (!r.integer("count", c.count)) return false;
     if (c.count < 0 || c.count > kMaxFramesPerLine) {
@@ -225,7 +360,8 @@ bool readFields(FieldReader& r, Frames& c) {
             "frame count " + std::to_string(c.count) + " is outside 0.." + std::to_string(kMaxFramesPerLine);
         return false;
     }
-    return r.speed(c.speed) && r.integer("time", c.time0) && r.integer("dt", c.dt);
+    return r.speed(c.speed) && r.integer("time", c.time0) && r.integer("dt", c.dt) &&
+           r.optionalLocation(c.location);
 }
 
 /// The call named by `fields[0]`, tried against each kind of call in turn.
@@ -237,9 +373,17 @@ ParsedLine parseCall(const std::vector<std::string_view>& fields) {
         using T = std::variant_alternative_t<I, Call>;
         if (fields[0] != T::kWord) return parseCall<I + 1>(fields);
         constexpr size_t want = kFieldCount<T>;
-        if (fields.size() - 1 != want) {
-            return {std::nullopt, std::string(T::kWord) + " needs " + std::to_string(want) + " field" +
-                                      (want == 1 ? "" : "s") + ", got " + std::to_string(fields.size() - 1)};
+        constexpr size_t most = kMaxFieldCount<T>;
+        const size_t got = fields.size() - 1;
+        const bool fits = got == want || (got > want && got <= most && (!kFieldsInPairs<T> || got == most));
+        if (!fits) {
+            std::string counts = std::to_string(want);
+            if constexpr (most != want) {
+                counts += kFieldsInPairs<T> ? " or " : " to ";
+                counts += std::to_string(most);
+            }
+            return {std::nullopt, std::string(T::kWord) + " needs " + counts + " field" +
+                                      (most == 1 ? "" : "s") + ", got " + std::to_string(got)};
         }
         T call{};
         FieldReader reader(fields);
@@ -276,6 +420,14 @@ std::string formatSpeed(float speed, SpeedStyle style) {
                        ? std::to_chars(buf.data(), buf.data() + buf.size(), speed)
                        : std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<double>(speed),
                                        std::chars_format::general, 9);
+    return std::string(buf.data(), r.ptr);
+}
+
+std::string formatLocation(double location) {
+    if (std::isnan(location)) return "nan";
+    if (std::isinf(location)) return location > 0 ? "inf" : "-inf";
+    std::array<char, 40> buf{};
+    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), location);
     return std::string(buf.data(), r.ptr);
 }
 
@@ -330,10 +482,10 @@ Writer::~Writer() { flush(); }
 
 void Writer::write(const Call& call) {
     if (const auto* f = std::get_if<Frame>(&call)) {
-        frame(f->speed, f->time);
+        frame(f->speed, f->time, f->location);
     } else if (const auto* run = std::get_if<Frames>(&call)) {
         for (int32_t i = 0; i < run->count; ++i)
-            frame(run->speed, frameTime(*run, i));
+            frame(run->speed, frameTime(*run, i), run->location);
     } else {
         flush();
         out_ << formatLine(call, style_) << '\n';
@@ -345,10 +497,10 @@ void Writer::comment(std::string_view text) {
     out_ << "# " << text << '\n';
 }
 
-void Writer::frame(float speed, int32_t time) {
+void Writer::frame(float speed, int32_t time, double location) {
     // The step on the wrapping clock, as frameTime counts it.
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_));
-    const bool sameSpeed = std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(run_.speed);
+    const bool sameSpeed = sameBits(speed, run_.speed) && sameBits(location, run_.location);
     if (run_.count > 0 && sameSpeed && run_.count < kMaxFramesPerLine &&
         (run_.count == 1 || step == run_.dt)) {
         run_.dt = step;
@@ -357,13 +509,13 @@ void Writer::frame(float speed, int32_t time) {
         return;
     }
     flush();
-    run_ = Frames{1, speed, time, 0};
+    run_ = Frames{1, speed, time, 0, location};
     last_ = time;
 }
 
 void Writer::flush() {
     if (run_.count == 1) {
-        out_ << formatLine(Frame{run_.speed, run_.time0}, style_) << '\n';
+        out_ << formatLine(Frame{run_.speed, run_.time0, run_.location}, style_) << '\n';
     } else if (run_.count > 1) {
         out_ << formatLine(run_, style_) << '\n';
     }

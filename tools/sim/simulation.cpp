@@ -176,10 +176,10 @@ public:
         tell(e);
     }
 
-    Handles frame(float speed, int32_t time, int32_t* panel, int32_t* sound) {
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
+    /// The host's location of the train goes in the vehicle state as a host fills it, though the
+    /// plug-in does not read it: a recorder between the two keeps it for the session's report.
+    Handles frame(float speed, int32_t time, double location, int32_t* panel, int32_t* sound) {
+        const VehicleState v = calls::vehicleState(speed, time, location);
         const Handles h = p_.Elapse(v, panel, sound);
         rec_.call(calls::Frame{speed, time});
         doorEventSinceFrame_ = false;
@@ -642,7 +642,7 @@ void Simulation::letGoAtoStartButtons() {
 }
 
 Handles Simulation::callElapse(float speed) {
-    const Handles h = host_.frame(speed, t_, panel_.data(), sound_.data());
+    const Handles h = host_.frame(speed, t_, motion_.position, panel_.data(), sound_.data());
     ++result_.frameCount;
     return h;
 }
