@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace railcab::bench {
 

@@ -12,9 +12,10 @@
 
 #include "hostcall/plugin_library.h"
 #include "repeated_route.h"
-#include "sim/outputs.h"
+#include "report/report.h"
+#include "results/summary.h"
+#include "results/trace.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace {
 

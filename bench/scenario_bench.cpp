@@ -11,7 +11,7 @@
 
 #include <toml++/toml.h>
 
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 #include "strict_toml/strict_toml.h"
 
 namespace {

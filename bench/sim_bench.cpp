@@ -14,11 +14,12 @@
 
 #include "hostcall/plugin_library.h"
 #include "repeated_route.h"
-#include "sim/outputs.h"
-#include "sim/run.h"
-#include "sim/scenario.h"
+#include "report/report.h"
+#include "results/summary.h"
+#include "results/trace.h"
+#include "runs/run.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace {
 

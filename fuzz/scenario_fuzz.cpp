@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace {
 

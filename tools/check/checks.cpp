@@ -13,7 +13,7 @@
 #include "check/profile.h"
 #include "host/constants.h"
 #include "protection/atc_profile.h"
-#include "sim/simulation.h"
+#include "scenario/scenario.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/diagnostics.h"
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace railcab::check {
 

@@ -10,7 +10,7 @@
 #include "host/constants.h"
 #include "host/state.h"
 #include "protection/atc_profile.h"
-#include "sim/simulation.h"
+#include "scenario/scenario.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {

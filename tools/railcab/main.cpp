@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "check/checks.h"
+#include "compare/compare.h"
 #include "hostcall/plugin_library.h"
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
@@ -21,8 +22,7 @@
 #include "railcab/commands.h"
 #include "railcab/help.h"
 #include "replay/replay.h"
-#include "sim/compare.h"
-#include "sim/run.h"
+#include "runs/run.h"
 #include "version.h"
 
 #if defined(_WIN32)

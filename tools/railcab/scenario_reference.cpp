@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "beacons/kinds.h"
-#include "sim/scenario.h"
-#include "sim/scenario_keys.h"
+#include "scenario/scenario.h"
+#include "scenario/scenario_keys.h"
 
 namespace railcab::commands {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/records.h"
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 namespace railcab::sim {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "hostcall/plugin_library.h"
+#include "scenario/scenario.h"
 #include "sim/observer.h"
-#include "sim/scenario.h"
 #include "sim/stands.h"
 
 namespace railcab::sim {
@@ -76,13 +76,8 @@ struct RunResult {
     long frameCount = 0;
 };
 
-/// A stand this far from a stopping point still counts as an attempt at it.
-inline constexpr double kStopCaptureWindow = 50.0;
 /// The most stands, interventions and emergency brakes listed one by one; the counts go on.
 inline constexpr size_t kMaxListed = 100;
-/// The run goes on this long after the train is done with its last stop, so that the departure
-/// from it shows in the outputs.
-inline constexpr int32_t kRunOnAfterLastStopMs = 5000;
 /// The ATO start buttons are let go after this long without the start completing.
 inline constexpr int32_t kAtoStartTimeoutMs = 10000;
 

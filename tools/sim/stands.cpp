@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "host/constants.h"
-#include "sim/summary.h"
+#include "sim/text.h"
 
 namespace railcab::sim {
 

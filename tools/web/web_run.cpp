@@ -11,9 +11,9 @@
 #include "check/checks.h"
 #include "check/diagnostics.h"
 #include "output/files.h"
-#include "sim/checked_run.h"
-#include "sim/scenario.h"
-#include "sim/summary.h"
+#include "results/summary.h"
+#include "runs/checked_run.h"
+#include "scenario/scenario.h"
 #include "web/linked_plugin.h"
 
 namespace {

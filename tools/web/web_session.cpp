@@ -12,8 +12,8 @@
 #include <string>
 
 #include "railcab/meanings.h"
-#include "sim/outputs.h"
-#include "sim/scenario.h"
+#include "results/trace.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
 #include "sim/stands.h"
 #include "web/linked_plugin.h"

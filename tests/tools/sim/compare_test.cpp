@@ -7,9 +7,9 @@
 #include <sstream>
 #include <string>
 
-#include "sim/compare.h"
-#include "sim/outputs.h"
-#include "sim/pictures.h"
+#include "compare/compare.h"
+#include "pictures/pictures.h"
+#include "report/report.h"
 
 namespace railcab::sim {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "host/constants.h"
 #include "hostcall/plugin_library.h"
-#include "sim/outputs.h"
-#include "sim/scenario.h"
+#include "results/summary.h"
+#include "results/trace.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace railcab::sim {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/expect.h"
+#include "results/expect.h"
 
 namespace railcab::sim {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "hostcall/plugin_library.h"
-#include "sim/outputs.h"
-#include "sim/scenario.h"
+#include "results/trace.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
 
 namespace railcab::sim {

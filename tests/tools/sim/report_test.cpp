@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/constants.h"
-#include "sim/outputs.h"
+#include "report/report.h"
 #include "sim/simulation.h"
 
 namespace railcab::sim {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "hostcall/plugin_library.h"
-#include "sim/route.h"
-#include "sim/scenario.h"
+#include "report/route.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
 
 namespace railcab::sim {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "hostcall/plugin_library.h"
-#include "sim/run.h"
+#include "runs/run.h"
 #include "support/files.h"
 
 namespace railcab::sim {

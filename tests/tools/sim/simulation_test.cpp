@@ -11,7 +11,7 @@
 
 #include "hostcall/plugin_library.h"
 #include "replay/replay.h"
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
 
 namespace railcab::sim {

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "scenario/scenario.h"
 #include "sim/observer.h"
-#include "sim/scenario.h"
 #include "sim/simulation.h"
+#include "sim/text.h"
 
 namespace railcab::sim {
 
@@ -122,17 +123,5 @@ void printSummary(const Summary& summary, std::ostream& out);
 
 /// "expectation failed: NAME: TEXT" for each expectation the run failed.
 void printFailedExpectations(const Summary& summary, std::ostream& out);
-
-/// A number with a fixed count of decimals, the way every output shows it: rounded to nearest
-/// from its exact value, and a negative that rounds to zero shown as zero.
-std::string fixed(double value, int decimals);
-/// The same, appended to `out` (no allocation of its own).
-void appendFixed(std::string& out, double value, int decimals);
-/// The most decimals `fixed` gives, and the most characters it writes.
-inline constexpr int kFixedMaxDecimals = 20;
-inline constexpr int kFixedMaxChars = 309 + 2 + kFixedMaxDecimals;
-
-/// Text made safe inside a JSON string (quotes, controls, and < > & so the text can sit in a page).
-std::string jsonString(const std::string& text);
 
 }  // namespace railcab::sim

@@ -1,5 +1,5 @@
 // JUnit XML of a batch of runs.
-#include "sim/junit.h"
+#include "results/junit.h"
 
 #include <ostream>
 

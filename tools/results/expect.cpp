@@ -1,5 +1,5 @@
 // The expectations of a run, each measured against its bound in words a route author reads.
-#include "sim/expect.h"
+#include "results/expect.h"
 
 #include <cmath>
 #include <string>

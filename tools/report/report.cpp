@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "host/constants.h"
-#include "sim/outputs.h"
-#include "sim/report_assets.h"
-#include "sim/route.h"
+#include "report/report.h"
+#include "report/report_assets.h"
+#include "report/route.h"
 #include "sim/stands.h"
 #include "trackside/beacon.h"
 

@@ -1,7 +1,7 @@
 // Drawing a report's main charts as a picture through a headless browser: the browser loads the
 // page with #export=png or #export=svg, the page draws the picture and leaves it, base64, in an
 // element of its own, and the browser prints the finished page (--dump-dom), which railcab reads.
-#include "sim/pictures.h"
+#include "pictures/pictures.h"
 
 #include <array>
 #include <atomic>

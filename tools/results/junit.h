@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/summary.h"
+#include "results/summary.h"
 
 namespace railcab::sim {
 

@@ -1,5 +1,5 @@
 // The comparison page: both runs' data as their reports carry it, drawn by the report's own script.
-#include "sim/compare.h"
+#include "compare/compare.h"
 
 #include <ostream>
 #include <sstream>
@@ -9,10 +9,10 @@
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "output/output_set.h"
-#include "sim/outputs.h"
-#include "sim/pictures.h"
-#include "sim/report_assets.h"
-#include "sim/summary.h"
+#include "pictures/pictures.h"
+#include "report/report.h"
+#include "report/report_assets.h"
+#include "results/summary.h"
 
 namespace railcab::sim {
 

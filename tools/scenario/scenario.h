@@ -10,7 +10,7 @@
 
 #include "cab/keys.h"
 #include "host/records.h"
-#include "sim/scenario_keys.h"
+#include "scenario/scenario_keys.h"
 
 namespace railcab::sim {
 
@@ -92,6 +92,14 @@ struct DriverAction {
     SourcePos where{};       ///< its [[driver]] header
     SourcePos triggerPos{};  ///< its time, at or after_stop value
 };
+
+// What a stop and the last stop mean to a run: the simulation runs by them, and `railcab check`
+// reads a scenario by them without running it.
+/// A stand this far from a stopping point still counts as an attempt at it.
+inline constexpr double kStopCaptureWindow = 50.0;
+/// The run goes on this long after the train is done with its last stop, so that the departure
+/// from it shows in the outputs.
+inline constexpr int32_t kRunOnAfterLastStopMs = 5000;
 
 struct RunSettings {
     int32_t initializeMode = 1;

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "hostcall/plugin_library.h"
-#include "sim/scenario.h"
+#include "results/summary.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace railcab::sim {
 

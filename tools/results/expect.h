@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "sim/scenario.h"
-#include "sim/summary.h"
+#include "results/summary.h"
+#include "scenario/scenario.h"
 
 namespace railcab::sim {
 

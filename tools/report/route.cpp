@@ -1,7 +1,7 @@
 // The route as its author reads it. What each section asks of the ATC comes from the plug-in's own
 // profile functions fed the route's beacons and aspects in the order the train passes them, so the
 // signal window moves exactly as on the train; what the ATC applied comes from the run.
-#include "sim/route.h"
+#include "report/route.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include "beacons/kinds.h"
 #include "host/constants.h"
 #include "host/state.h"
-#include "sim/summary.h"
+#include "sim/text.h"
 #include "trackside/beacon.h"
 
 namespace railcab::sim {

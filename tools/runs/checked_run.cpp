@@ -1,7 +1,8 @@
-#include "sim/checked_run.h"
+#include "runs/checked_run.h"
 
-#include "sim/expect.h"
-#include "sim/outputs.h"
+#include "report/report.h"
+#include "results/expect.h"
+#include "results/trace.h"
 
 namespace railcab::sim {
 

@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "host/records.h"
-#include "sim/outputs.h"
+#include "results/trace.h"
+#include "sim/simulation.h"
+#include "sim/text.h"
 
 namespace railcab::sim {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "protection/atc_profile.h"
+#include "scenario/scenario.h"
 #include "sim/observer.h"
-#include "sim/scenario.h"
 
 namespace railcab::sim {
 

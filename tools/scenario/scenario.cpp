@@ -1,6 +1,6 @@
 // The scenario file's schema: the tables and keys of a scenario, their ranges and what they mean
 // for the run, read strictly, with every fault reported with its place in the file.
-#include "sim/scenario.h"
+#include "scenario/scenario.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "host/constants.h"
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
-#include "sim/scenario_keys.h"
+#include "scenario/scenario_keys.h"
 #include "strict_toml/strict_toml.h"
 
 namespace railcab::sim {

@@ -1,7 +1,7 @@
 // `railcab sim` as a function: the runs a command asks for, each with its outputs checked apart
 // from its inputs, run and checked against its expectations, its files made whole together; and
 // for several runs the table of their results and the JUnit file.
-#include "sim/run.h"
+#include "runs/run.h"
 
 #include <algorithm>
 #include <atomic>
@@ -21,14 +21,14 @@
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "output/output_set.h"
-#include "sim/checked_run.h"
-#include "sim/expect.h"
-#include "sim/junit.h"
-#include "sim/outputs.h"
-#include "sim/pictures.h"
-#include "sim/scenario.h"
+#include "pictures/pictures.h"
+#include "report/report.h"
+#include "results/expect.h"
+#include "results/junit.h"
+#include "results/summary.h"
+#include "runs/checked_run.h"
+#include "scenario/scenario.h"
 #include "sim/simulation.h"
-#include "sim/summary.h"
 
 namespace railcab::sim {
 
