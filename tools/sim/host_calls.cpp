@@ -1,0 +1,37 @@
+// The host's calls in a run: the helpers the simulation and a recorded session's report share.
+#include "sim/host_calls.h"
+
+#include "host/constants.h"
+#include "scenario/scenario.h"
+
+namespace railcab::sim {
+
+const char* keyName(int32_t code) {
+    for (const KeyName& k : kKeyNames) {
+        if (k.code == code) return k.name;
+    }
+    return "no function";
+}
+
+// Most frames change few slots, so whole blocks are compared first.
+void recordChanges(const SlotArray& now, SlotArray& last, std::vector<SlotChange>& changes) {
+    constexpr size_t kBlock = 16;
+    for (size_t b = 0; b < kSlotCount; b += kBlock) {
+        if (std::memcmp(&now[b], &last[b], kBlock * sizeof(int32_t)) == 0) continue;
+        for (size_t i = b; i < b + kBlock; ++i) {
+            if (now[i] != last[i]) {
+                changes.push_back({static_cast<uint16_t>(i), now[i]});
+                last[i] = now[i];
+            }
+        }
+    }
+}
+
+void addInternalCurves(const PluginState& s, FrameRecord& r) {
+    if (s.trainSystem == SYSTEM_ATC && s.atcPreviousSpeed >= 0.0f) r.atcCurve = s.atcCurrentSpeed;
+    if (s.tascEnabled != 0 && (s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE)) {
+        r.tascPattern = s.tascSpeed;
+    }
+}
+
+}  // namespace railcab::sim
