@@ -21,6 +21,7 @@
 #include "output/output_set.h"
 #include "railcab/commands.h"
 #include "railcab/help.h"
+#include "recording/report_command.h"
 #include "replay/replay.h"
 #include "runs/run.h"
 #include "version.h"
@@ -162,6 +163,21 @@ void addReplayCommand(CLI::App& app) {
     });
 }
 
+void addReportCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::recording::ReportCommand>();
+    CLI::App* report = app.add_subcommand(
+        "report",
+        "Draw a session recorded in the simulator (by railcab-recorder) as a run: write trace.csv, "
+        "summary.json and report.html. Exit 0: written, 2: it could not be");
+    report->add_option("recording", command->recording, "the recorded session (.seq)")->required();
+    report->add_option("--plugin", command->plugin, kPluginHelp);
+    report->add_option("--out", command->outDir, "where the outputs go (default: out/<recording's name>)");
+    report->callback([command]() {
+        const int status = railcab::recording::runReportCommand(*command, std::cout, std::cerr);
+        if (status != railcab::recording::kReportWritten) throw CLI::RuntimeError(status);
+    });
+}
+
 /// The exit status of a parse that ended early: 0 for --help, the command's own status for a
 /// command that failed (its error already written), and 2, with CLI11's message shown printable,
 /// for arguments that do not fit.
@@ -191,6 +207,7 @@ int main(int argc, char** argv) {
     addCheckCommand(app);
     addCompareCommand(app);
     addReplayCommand(app);
+    addReportCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
     railcab::commands::addHelpCommand(app);

@@ -168,7 +168,7 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
         const StopPoint& s = scenario.stops[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"name\":" + jsonString(s.name) + ",\"at\":" + fixed(s.at, 2) +
-             ",\"tolerance\":" + fixed(s.tolerance, 2) + "}";
+             ",\"tolerance\":" + knownJson(s.tolerance, 2) + "}";
     }
     d += "],\"targets\":[";
     for (size_t i = 0; i < v.targets.size(); ++i) {
@@ -230,7 +230,14 @@ const char* kindOf(CallSource source) {
     return "host";
 }
 
+/// Where the train stood at a stop: for a recorded session's stop (its error not known), the stop
+/// itself, which is where the doors opened.
+double stoodAt(const StopResult& st) { return st.stop.at + (std::isnan(st.error) ? 0.0 : st.error); }
+
 std::string stopText(const StopResult& st) {
+    if (std::isnan(st.error)) {
+        return st.stop.name + ": the doors opened (the stopping point and its tolerance are not known)";
+    }
     std::string t = st.stop.name + ": stood " + fixed(std::fabs(st.error), 2) + " m " +
                     (st.error > 0.0 ? "past" : "short of") + " the stopping point, " +
                     (st.served ? "within" : "outside") + " its " + fixed(st.stop.tolerance, 2) +
@@ -262,7 +269,7 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
         list.push_back(std::move(l));
     }
     for (const StopResult& st : run.stops) {
-        if (st.reached) list.push_back({"stop", st.arrival, st.stop.at + st.error, nan, nan, stopText(st)});
+        if (st.reached) list.push_back({"stop", st.arrival, stoodAt(st), nan, nan, stopText(st)});
     }
     for (const Stand& st : summary.unplannedStands)
         list.push_back({"stand", st.from, st.position, st.from + st.seconds, st.position, standWords(st)});
@@ -279,7 +286,7 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
         for (const StopResult& st : run.stops) {
             if (st.reached && e.name == "stop " + st.stop.name) {
                 l.time = st.arrival;
-                l.position = st.stop.at + st.error;
+                l.position = stoodAt(st);
             }
         }
         list.push_back(std::move(l));
@@ -362,6 +369,12 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
 
 /// Every expectation of the run, met or not, the failed ones first to the eye by their colour.
 void writeExpectations(std::ostream& out, const Summary& s) {
+    if (s.expectations.empty()) {
+        // Every scenario expects at least its emergency brakes: none checked is a recorded session.
+        out << "<p class=\"verdict\" id=\"verdict\">None checked: what the run should have come to is a "
+               "scenario's, and a recorded session has none</p>\n";
+        return;
+    }
     size_t failed = 0;
     for (const Expectation& e : s.expectations)
         failed += e.met ? 0 : 1;
@@ -415,7 +428,8 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
          {"Emergency braking time", "emergency_brake.duration_s", fixed(s.emergencyBrake.seconds, 2), "s"},
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
-         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""},
+         {"ATO starts completed", "ato_starts.completed",
+          s.atoStartsCompleted < 0 ? "not known" : std::to_string(s.atoStartsCompleted), ""},
          {"Stands where no stop is", "unplanned_stands.count", std::to_string(s.unplannedStandCount), ""}});
     out << "<p class=\"note\">The ATC braking curve is the speed the ATC supervises the train by; it brakes "
            "5 km/h over it. The cab's ATC display shows the advance speed of the profile instead, which the "
@@ -432,8 +446,9 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
     static constexpr const char* kVerdicts[] = {"served", "stood_outside", "ran_through", "not_reached"};
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
         << cell("verdict", kVerdicts[static_cast<int>(st.verdict)], true)
-        << cell("at_m", fixed(st.stop.at, 2), true) << cell("stop_error_m", fixed(st.error, 3), st.reached)
-        << cell("tolerance_m", fixed(st.stop.tolerance, 2), true)
+        << cell("at_m", fixed(st.stop.at, 2), true)
+        << cell("stop_error_m", knownFixed(st.error, 3), st.reached)
+        << cell("tolerance_m", knownFixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
         << cell("arrival_s", fixed(st.arrival, 2), st.reached)
         << cell("doors_open_s", fixed(st.doorsOpen, 2), st.served)

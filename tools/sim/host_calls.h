@@ -190,6 +190,10 @@ public:
         return h;
     }
 
+    /// The host itself wrote `value` into slot `slot` of its sound array between frames: the copy
+    /// starts its next frame from the same array.
+    void hostSoundWrite(int32_t slot, int32_t value) { shadowSound_[static_cast<size_t>(slot)] = value; }
+
     const PluginState& shadow() const { return shadow_; }
     bool doorEventSinceFrame() const { return doorEventSinceFrame_; }
 
