@@ -68,7 +68,17 @@ void logLine(const std::string& line) {
     CloseHandle(h);
 }
 
-std::string windowsError(DWORD code) { return "Windows error " + std::to_string(code); }
+/// "Windows error 3: The system cannot find the path specified."
+std::string windowsError(DWORD code) {
+    char text[256] = {};
+    const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+                                   0, text, sizeof text, nullptr);
+    std::string message(text, n);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' ||
+                                message.back() == '.'))
+        message.pop_back();
+    return "Windows error " + std::to_string(code) + (message.empty() ? "" : ": " + message);
+}
 
 /// The recording's file, written through the system's own buffers only: what WriteFile took is
 /// safe from a host that crashes afterwards.
@@ -176,7 +186,11 @@ void startSession() {
     }
     auto library = std::make_unique<railcab::hostcall::PluginLibrary>(pluginName);
     if (!library->ok()) {
-        logLine("cannot hand calls on: " + library->error() + doNothing);
+        // The loader's own words name the file; a missing export is said of the library it loaded.
+        const std::string& why = library->error();
+        logLine("cannot hand calls on: " +
+                (why.rfind("cannot load ", 0) == 0 ? why : "cannot use " + pluginName + ": " + why) +
+                doNothing);
         g_session = new Session(nullptr, nullptr, {}, logLine);
         return;
     }
