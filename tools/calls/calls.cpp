@@ -66,9 +66,42 @@ namespace {
 
 // ---- writing ----
 
+// The line is built in place, with no text of its own per field: a recorder writes one a frame.
+void appendNumber(std::string& s, int32_t v) {
+    char buf[12];
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 void appendInt(std::string& s, int32_t v) {
     s += ' ';
-    s += std::to_string(v);
+    appendNumber(s, v);
+}
+
+void appendSpeed(std::string& s, float speed, SpeedStyle style) {
+    if (std::isnan(speed)) {
+        s += "nan";
+    } else if (std::isinf(speed)) {
+        s += speed > 0 ? "inf" : "-inf";
+    } else {
+        std::array<char, 32> buf{};
+        // Either way as printf would write it in the C locale, whatever the program's locale.
+        const auto r = style == SpeedStyle::Shortest
+                           ? std::to_chars(buf.data(), buf.data() + buf.size(), speed)
+                           : std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<double>(speed),
+                                           std::chars_format::general, 9);
+        s.append(buf.data(), r.ptr);
+    }
+}
+
+void appendLocationText(std::string& s, double location) {
+    if (std::isnan(location)) {
+        s += "nan";
+    } else if (std::isinf(location)) {
+        s += location > 0 ? "inf" : "-inf";
+    } else {
+        std::array<char, 40> buf{};
+        s.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), location).ptr);
+    }
 }
 
 void appendFields(std::string& s, const Spec& c, SpeedStyle) {
@@ -95,24 +128,24 @@ void appendFields(std::string& s, const Beacon& c, SpeedStyle style) {
     if (c.signal != 0 || !sameBits(c.distance, 0.0f)) {
         appendInt(s, c.signal);
         s += ' ';
-        s += formatSpeed(c.distance, style);
+        appendSpeed(s, c.distance, style);
     }
 }
 void appendLocation(std::string& s, double location) {
     if (sameBits(location, 0.0)) return;
     s += " at ";
-    s += formatLocation(location);
+    appendLocationText(s, location);
 }
 void appendFields(std::string& s, const Frame& c, SpeedStyle style) {
     s += ' ';
-    s += formatSpeed(c.speed, style);
+    appendSpeed(s, c.speed, style);
     appendInt(s, c.time);
     appendLocation(s, c.location);
 }
 void appendFields(std::string& s, const Frames& c, SpeedStyle style) {
     appendInt(s, c.count);
     s += ' ';
-    s += formatSpeed(c.speed, style);
+    appendSpeed(s, c.speed, style);
     appendInt(s, c.time0);
     appendInt(s, c.dt);
     appendLocation(s, c.location);
@@ -121,7 +154,7 @@ void appendFields(std::string& s, const SoundWrite& c, SpeedStyle) {
     for (const SlotValue& v : c.slots) {
         appendInt(s, v.slot);
         s += '=';
-        s += std::to_string(v.value);
+        appendNumber(s, v.value);
     }
 }
 
@@ -412,33 +445,35 @@ Sequence readLines(NextLine next, long& lineNumber) {
 }  // namespace
 
 std::string formatSpeed(float speed, SpeedStyle style) {
-    if (std::isnan(speed)) return "nan";
-    if (std::isinf(speed)) return speed > 0 ? "inf" : "-inf";
-    std::array<char, 32> buf{};
-    // Either way as printf would write it in the C locale, whatever the program's locale.
-    const auto r = style == SpeedStyle::Shortest
-                       ? std::to_chars(buf.data(), buf.data() + buf.size(), speed)
-                       : std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<double>(speed),
-                                       std::chars_format::general, 9);
-    return std::string(buf.data(), r.ptr);
+    std::string s;
+    appendSpeed(s, speed, style);
+    return s;
 }
 
 std::string formatLocation(double location) {
-    if (std::isnan(location)) return "nan";
-    if (std::isinf(location)) return location > 0 ? "inf" : "-inf";
-    std::array<char, 40> buf{};
-    const auto r = std::to_chars(buf.data(), buf.data() + buf.size(), location);
-    return std::string(buf.data(), r.ptr);
+    std::string s;
+    appendLocationText(s, location);
+    return s;
 }
 
-std::string formatLine(const Call& call, SpeedStyle style) {
-    return std::visit(
-        [style](const auto& c) {
-            std::string s(c.kWord);
+namespace {
+
+/// The call's line appended to `s`.
+void appendLine(std::string& s, const Call& call, SpeedStyle style) {
+    std::visit(
+        [&](const auto& c) {
+            s += c.kWord;
             appendFields(s, c, style);
-            return s;
         },
         call);
+}
+
+}  // namespace
+
+std::string formatLine(const Call& call, SpeedStyle style) {
+    std::string s;
+    appendLine(s, call, style);
+    return s;
 }
 
 ParsedLine parseLine(std::string_view line) {
@@ -488,7 +523,7 @@ void Writer::write(const Call& call) {
             frame(run->speed, frameTime(*run, i), run->location);
     } else {
         flush();
-        out_ << formatLine(call, style_) << '\n';
+        writeLine(call);
     }
 }
 
@@ -513,11 +548,18 @@ void Writer::frame(float speed, int32_t time, double location) {
     last_ = time;
 }
 
+void Writer::writeLine(const Call& call) {
+    line_.clear();
+    appendLine(line_, call, style_);
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
+}
+
 void Writer::flush() {
     if (run_.count == 1) {
-        out_ << formatLine(Frame{run_.speed, run_.time0, run_.location}, style_) << '\n';
+        writeLine(Frame{run_.speed, run_.time0, run_.location});
     } else if (run_.count > 1) {
-        out_ << formatLine(run_, style_) << '\n';
+        writeLine(run_);
     }
     run_.count = 0;
 }

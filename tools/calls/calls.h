@@ -214,11 +214,13 @@ public:
 
 private:
     void frame(float speed, int32_t time, double location);
+    void writeLine(const Call& call);
 
     std::ostream& out_;
     SpeedStyle style_;
     Frames run_{0, 0.0f, 0, 0, 0.0};  ///< the frames in hand; count 0 when none
     int32_t last_ = 0;                ///< the clock of the last frame in hand
+    std::string line_;                ///< the line being written, its room kept from one to the next
 };
 
 /// The calls as the Writer writes them.
