@@ -1,5 +1,6 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
-// a described route without the simulator; `railcab replay` plays a recorded host call sequence;
+// a described route without the simulator; `railcab replay` plays a recorded host call sequence
+// and `railcab report` draws a session recorded in the simulator as a run;
 // `railcab check` finds a route's mistakes without running it; `railcab beacon` and
 // `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
@@ -134,7 +135,9 @@ void addReplayCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto plugin = std::make_shared<std::string>();
     CLI::App* replay = app.add_subcommand(
-        "replay", "Play a host call sequence (.seq) into the plug-in and print what every frame returned");
+        "replay",
+        "Play a host call sequence (.seq), or a session recorded in the simulator by railcab-recorder, into "
+        "the plug-in and print what every frame returned, as the host got it");
     replay->add_option("seqfile", *file, "the call sequence")->required();
     replay->add_option("--plugin", *plugin, kPluginHelp);
     replay->callback([file, plugin]() {
