@@ -195,6 +195,22 @@ Read parseInt(std::string_view s, int32_t& v) {
     return ec == std::errc() ? Read::Ok : Read::NotANumber;
 }
 
+/// A plain decimal (digits, one point, an exponent; no words, hex or a second sign), read with
+/// correct rounding to a float or a double. A decimal beyond the largest (1e39 for a float) or
+/// closer to 0 than the smallest (1e-50) is out of range.
+template <class Number>
+Read parseDecimal(std::string_view s, Number& v) {
+    for (char c : s) {
+        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
+        if (!ok) return Read::NotANumber;
+    }
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
+    if (p != end) return Read::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
+    return ec == std::errc() ? Read::Ok : Read::NotANumber;
+}
+
 // from_chars rounds correctly to the nearest float, the same on every platform; the C library's
 // strtof is not equally trustworthy everywhere.
 Read parseSpeed(std::string_view s, float& v) {
@@ -210,35 +226,17 @@ Read parseSpeed(std::string_view s, float& v) {
         v = -std::numeric_limits<float>::infinity();
         return Read::Ok;
     }
-    // Only plain decimals: digits, one point, an exponent; no words, hex or a second sign.
-    for (char c : s) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
-        if (!ok) return Read::NotANumber;
-    }
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
-    if (p != end) return Read::NotANumber;
-    // A decimal beyond the largest float (1e39) or closer to 0 than the smallest (1e-50).
-    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
-    return ec == std::errc() ? Read::Ok : Read::NotANumber;
+    return parseDecimal(s, v);
 }
 
 Read parseLocation(std::string_view s, double& v) {
-    float word = 0.0f;
     if (s == "nan" || s == "inf" || s == "-inf") {
+        float word = 0.0f;
         parseSpeed(s, word);
         v = static_cast<double>(word);
         return Read::Ok;
     }
-    for (char c : s) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
-        if (!ok) return Read::NotANumber;
-    }
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
-    if (p != end) return Read::NotANumber;
-    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
-    return ec == std::errc() ? Read::Ok : Read::NotANumber;
+    return parseDecimal(s, v);
 }
 
 /// The fields after a call's word, read in order; the first that does not read leaves `why`.

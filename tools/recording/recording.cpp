@@ -249,27 +249,8 @@ private:
         const Handles h = host_.frame(speed, time, location, panel_.data(), sound_.data());
         ++result_.frameCount;
         watchStand(speed, h, time);
-        if (!observers_.empty()) {
-            sim::FrameRecord r;
-            r.time = time;
-            r.position = location;
-            r.speed = speed;
-            r.handles = h;
-            r.driverPower = driverPower_;
-            r.driverBrake = driverBrake_;
-            r.driverReverser = driverReverser_;
-            r.doorsOpen = doorsOpen_;
-            if (result_.shadowFollowed) sim::addInternalCurves(host_.shadow(), r);
-            panelChanged_.clear();
-            soundChanged_.clear();
-            sim::recordChanges(panel_, lastPanel_, panelChanged_);
-            sim::recordChanges(sound_, lastSound_, soundChanged_);
-            const sim::FrameView view{
-                r,      panelChanged_, soundChanged_,
-                panel_, sound_,        result_.shadowFollowed ? &host_.shadow() : nullptr};
-            for (sim::RunObserver* o : observers_)
-                o->frame(view);
-        }
+        handOff_.handOn({time, location, speed, h, driverPower_, driverBrake_, driverReverser_, doorsOpen_},
+                        panel_, sound_, result_.shadowFollowed ? &host_.shadow() : nullptr, observers_);
     }
 
     /// A stand of kStandSeconds or more where the doors did not open is one the author should
@@ -316,8 +297,8 @@ private:
     sim::RunResult& result_;
     sim::CallRecorder record_{nullptr};
     sim::Host host_;
-    sim::SlotArray panel_{}, sound_{}, lastPanel_{}, lastSound_{};
-    std::vector<sim::SlotChange> panelChanged_, soundChanged_;
+    sim::SlotArray panel_{}, sound_{};
+    sim::FrameHandOff handOff_;
     int32_t driverPower_ = 0, driverBrake_ = 0, driverReverser_ = 0;
     bool doorsOpen_ = false;
     double location_ = 0.0;

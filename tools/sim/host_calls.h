@@ -31,12 +31,21 @@ namespace railcab::sim {
 /// The name a scenario gives a key code, or "no function".
 const char* keyName(int32_t code);
 
-/// Appends the slots that differ from the previous frame's, and remembers this frame's.
-void recordChanges(const SlotArray& now, SlotArray& last, std::vector<SlotChange>& changes);
+/// Hands every frame on to a run's observers: its record with the internal curves of the
+/// in-process copy, the slots that changed since the last frame, and the arrays the plug-in left.
+class FrameHandOff {
+public:
+    /// `internal`: the in-process copy after the frame, or nullptr once it no longer follows
+    /// the plug-in.
+    void handOn(FrameRecord r, const SlotArray& panel, const SlotArray& sound, const PluginState* internal,
+                const std::vector<RunObserver*>& observers);
 
-/// The ATC braking curve while ATC supervises with a profile, and the TASC pattern while TASC
-/// brakes to a stop, as the in-process copy `s` holds them.
-void addInternalCurves(const PluginState& s, FrameRecord& r);
+private:
+    SlotArray lastPanel_{};
+    SlotArray lastSound_{};
+    std::vector<SlotChange> panelChanged_;  // reused from frame to frame
+    std::vector<SlotChange> soundChanged_;
+};
 
 /// Writes the host's calls as a call sequence when the run is recorded, with every speed in nine
 /// digits as recordings have always had them.

@@ -147,12 +147,8 @@ private:
     // The host's arrays: the sound array is kept between frames, as the host keeps it.
     std::array<int32_t, kSlotCount> panel_{};
     std::array<int32_t, kSlotCount> sound_{};  // a freshly allocated host array
-    std::array<int32_t, kSlotCount> lastPanel_{};
-    std::array<int32_t, kSlotCount> lastSound_{};
-
-    // The host's arrays as the previous frame left them, and this frame's changes to them.
-    std::vector<SlotChange> panelChanged_;
-    std::vector<SlotChange> soundChanged_;
+    // Each frame to the observers, with what it changed in the arrays.
+    FrameHandOff handOff_;
 
     // The driver: the actions to come, each kind in the order it comes due (file order among
     // those due together), those waiting for a stop's doors, the keys held, the ATO start
@@ -447,24 +443,8 @@ void Simulation::settleAtoStart(bool doorEventBeforeFrame) {
 /// The frame, the slots it changed and the arrays it left go to every observer.
 void Simulation::handFrameOn(float speed, const Handles& h) {
     if (options_.observers.empty()) return;
-    FrameRecord r;
-    r.time = t_;
-    r.position = motion_.position;
-    r.speed = speed;
-    r.handles = h;
-    r.driverPower = driverPower_;
-    r.driverBrake = driverBrake_;
-    r.driverReverser = driverReverser_;
-    r.doorsOpen = doorsOpen_;
-    if (result_.shadowFollowed) addInternalCurves(host_.shadow(), r);
-    panelChanged_.clear();
-    soundChanged_.clear();
-    recordChanges(panel_, lastPanel_, panelChanged_);
-    recordChanges(sound_, lastSound_, soundChanged_);
-    const FrameView view{r,      panelChanged_, soundChanged_,
-                         panel_, sound_,        result_.shadowFollowed ? &host_.shadow() : nullptr};
-    for (RunObserver* o : options_.observers)
-        o->frame(view);
+    handOff_.handOn({t_, motion_.position, speed, h, driverPower_, driverBrake_, driverReverser_, doorsOpen_},
+                    panel_, sound_, result_.shadowFollowed ? &host_.shadow() : nullptr, options_.observers);
 }
 
 /// Returns the train's motion before the move.
