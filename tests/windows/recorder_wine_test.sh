@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # railcab-recorder.dll under wine, as a train loads it: between a host and railcab.dll it hands
 # every call on and records the session; a replay of the recording gives the plug-in's outputs
-# frame for frame as the host saw them; `railcab.exe sim` through it runs as without it; and with
-# a plug-in that is missing, not a DLL, of the other bitness or short of an export, or a folder
-# it cannot record in, it still loads, answers as a plug-in that does nothing, and says why in
-# railcab-recorder.log.
+# frame for frame as the host saw them; `railcab.exe sim` through it runs as without it; with a
+# plug-in that is missing, not a DLL, of the other bitness or short of an export, it still loads,
+# answers as a plug-in that does nothing, and says why in railcab-recorder.log; and a folder it
+# cannot record in, a write the system refuses or a recording that vanishes stops the recording
+# with one line there while the calls go on.
 # usage: recorder_wine_test.sh WINE_RUN PREFIX BINDIR WORK EXAMPLE PARTIAL_DLL BITS
 set -euo pipefail
 wine_run=$1 prefix=$2 bin=$3 work=$4 example=$5 partial=$6 bits=$7
@@ -127,6 +128,40 @@ cmp ../record/direct.txt via-recorder.txt || fail "unwritable: the calls did not
 [ "$(wc -l <railcab-recorder.log)" -eq 1 ] || fail "unwritable: the log is not one line: $(cat railcab-recorder.log)"
 grep -q "cannot make a recording in .*; the calls go on to the plug-in unrecorded" railcab-recorder.log ||
     fail "unwritable: the log says $(cat railcab-recorder.log)"
+
+# A long session at one speed: the recording is written out every second of host time, while the
+# replay host prints two million frames (a few seconds under wine).
+printf 'spec 8 5 2 4 6\ninit 1\nreverser 1\nframes 2000000 30 0 20 at 10\n' >"$work/long.seq"
+# The wine server outlives each program, and is kept outside the limits set below.
+WINEPREFIX=$(realpath -m "$prefix") wineserver -p 30 >/dev/null 2>&1 || true
+win ./railcab-replay.exe ../session.seq >/dev/null
+
+echo "== a recording the system refuses to write (a full disk; here a limit on file size)"
+setup full
+direct=$(win ./railcab-replay.exe ../long.seq | md5sum)
+limited=$(
+    trap '' XFSZ
+    ulimit -f 16
+    win ./railcab-replay.exe ../long.seq --plugin railcab-recorder.dll | md5sum
+)
+[ "$direct" = "$limited" ] || fail "full: the calls did not go on to the plug-in as before"
+[ "$(wc -l <railcab-recorder.log)" -eq 1 ] || fail "full: the log is not one line: $(cat railcab-recorder.log)"
+grep -q "the recording stopped: cannot write .*\.seq: " railcab-recorder.log || fail "full: the log says $(cat railcab-recorder.log)"
+
+echo "== a recording that vanishes while the session runs"
+setup vanish
+win ./railcab-replay.exe ../long.seq --plugin railcab-recorder.dll | md5sum >vanish.md5 &
+host=$!
+for _ in $(seq 500); do
+    ls recordings/*.seq >/dev/null 2>&1 && break
+    sleep 0.01
+done
+rm recordings/*.seq || fail "vanish: no recording appeared to delete"
+wait $host
+[ "$(cat vanish.md5)" = "$direct" ] || fail "vanish: the calls did not go on to the plug-in as before"
+[ "$(wc -l <railcab-recorder.log)" -eq 1 ] || fail "vanish: the log is not one line: $(cat railcab-recorder.log 2>&1)"
+grep -q "the recording stopped: .*\.seq is gone (deleted or moved while the session ran)" railcab-recorder.log ||
+    fail "vanish: the log says $(cat railcab-recorder.log)"
 
 if [ -e "$bin/railcab.exe" ]; then
     echo "== railcab.exe sim through the recorder runs as without it; its recording replays and reports"
