@@ -210,6 +210,11 @@ public:
         result_.end = sim::RunEnd::Duration;
         result_.endReason = "the recording ended";
         if (result_.frameCount == 0) result_.warnings.push_back("the recording holds no frame");
+        if (moved_ && !located_) {
+            result_.warnings.push_back(
+                "the recording gives no location of the train (a host that passes none, or railcab sim "
+                "--record): the charts and the route over distance stand at 0 m");
+        }
         for (sim::StopResult& s : result_.stops) {
             s.verdict = sim::StopVerdict::Served;
             s.served = s.reached = true;
@@ -245,6 +250,7 @@ private:
 
     void frame(float speed, int32_t time, double location) {
         location_ = location;
+        located_ = located_ || location != 0.0;
         host_.at(time, location);
         const Handles h = host_.frame(speed, time, location, panel_.data(), sound_.data());
         ++result_.frameCount;
@@ -304,6 +310,7 @@ private:
     double location_ = 0.0;
     Place place_;  ///< of the call in hand
     bool moved_ = false;
+    bool located_ = false;  ///< a frame gave a location other than 0
     std::optional<sim::Stand> stand_;
     bool standServed_ = false;
     bool holdKnown_ = false;

@@ -10,8 +10,8 @@
 #include <sstream>
 
 #include "hostcall/plugin_library.h"
-#include "support/files.h"
 #include "recording/report_command.h"
+#include "support/files.h"
 
 namespace railcab::recording {
 namespace {
@@ -93,6 +93,17 @@ TEST(RecordedSession, FramesStandAtTheHostsLocationAndTheStopsAndStandsAreTheSes
     for (const sim::HostEvent& e : events.events)
         beaconAt = beaconAt || (e.source == sim::CallSource::Beacon && e.position == 101.25 && e.time == 60);
     EXPECT_TRUE(beaconAt);
+}
+
+TEST(RecordedSession, ASequenceWithoutLocationsIsSaidToGiveNone) {
+    // What `railcab sim --record` writes: the train moves, every frame at 0 m.
+    const hostcall::PluginLibrary plugin(hostcall::defaultPluginPath());
+    ASSERT_TRUE(plugin.ok()) << plugin.error();
+    const calls::Sequence seq = calls::readSequence("spec 8 5 2 4 6\ninit 1\nframe 10 0\nframe 10 20\n");
+    const sim::RunResult run =
+        playSession(seq.calls, sessionScenario(seq.calls, "sim.seq"), plugin.exports(), {});
+    ASSERT_FALSE(run.warnings.empty());
+    EXPECT_NE(run.warnings.back().find("the recording gives no location of the train"), std::string::npos);
 }
 
 TEST(RecordedSession, ReportWritesTheThreeFilesAndSaysWhatIsNotKnown) {
