@@ -21,9 +21,11 @@
 
 #include "cab/doors.h"
 #include "cab/keys.h"
+#include "core/state.h"
+#include "host/array_pass.h"
 #include "host/frame.h"
+#include "host/frame_version.h"
 #include "host/handle_intake.h"
-#include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "trackside/beacon.h"
@@ -251,17 +253,21 @@ void runFrames(benchmark::State& st, const Scenario& scenario, FrameCycle runFra
     }
 }
 
-/// The frame's own array pass alone: clear the panel, age every sound command.
+#if defined(RAILCAB_BENCH_X86)
+
+/// The frame's own array pass alone, in the version this CPU runs: clear the panel, age every
+/// sound command.
 void BM_ArrayPass(benchmark::State& st) {
     HostArrays& arrays = g_memory.arrays;
+    const auto pass = railcab::frameVersionHere() == railcab::FrameVersion::Avx2
+                          ? railcab::resetPanelAndAgeSoundAvx2
+                          : railcab::resetPanelAndAgeSoundSse2;
     for (auto _ : st) {
         benchmark::DoNotOptimize(arrays.panel);
-        railcab::resetPanelAndAgeSound(arrays.panel, arrays.sound);
+        pass(arrays.panel, arrays.sound);
         benchmark::ClobberMemory();
     }
 }
-
-#if defined(RAILCAB_BENCH_X86)
 
 // The store limits: the panel's 256 slots stored with 0 and the sound's 256 with 2, with aligned
 // stores of one width written out one after another (a loop's own counting would cost more than
@@ -400,24 +406,16 @@ int main(int argc, char** argv) {
     __builtin_cpu_init();
     if (__builtin_cpu_supports("avx2")) add("BM_StoreLimit_Avx2", BM_StoreLimit_Avx2);
     if (__builtin_cpu_supports("avx512f")) add("BM_StoreLimit_Avx512", BM_StoreLimit_Avx512);
-#endif
     add("BM_ArrayPass", BM_ArrayPass);
+#endif
     for (const auto& [name, scenario] : kScenarios) {
         add(std::string("BM_Frame_") + name,
             [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrame); });
     }
 #if defined(RAILCAB_BENCH_X86)
-    // Where the frame runs its AVX-512 version, the AVX2 version as well, for what the CPUs that
-    // keep to AVX2 get.
-    if (railcab::cpuHasAvx512() && railcab::cpuRunsAvx512AtFullClock()) {
-        for (const auto& [name, scenario] : kScenarios) {
-            add(std::string("BM_FrameAvx2_") + name,
-                [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameAvx2); });
-        }
-    }
-    // Where the frame runs a wider version, the version every x86 CPU runs as well, for what a
+    // Where the frame runs its AVX2 version, the version every x86 CPU runs as well, for what a
     // CPU without AVX2 gets.
-    if (railcab::cpuHasAvx2()) {
+    if (railcab::frameVersionHere() == railcab::FrameVersion::Avx2) {
         for (const auto& [name, scenario] : kScenarios) {
             add(std::string("BM_FrameSse2_") + name,
                 [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameSse2); });

@@ -29,7 +29,11 @@ try {
     const wall = Date.now() - start;
     const inPage = await page.evaluate(() => {
       const nav = performance.getEntriesByType("navigation")[0];
-      return { script: nav.loadEventStart, ready: document.body.dataset.ready, rows: document.querySelectorAll("#events-table tbody tr").length };
+      return {
+        script: nav.loadEventStart,
+        ready: document.body.dataset.ready,
+        rows: document.querySelectorAll("#events-table tbody tr").length,
+      };
     });
     times.push({ wall, script: inPage.script });
     if (i === 0) console.log(`the page: ready=${inPage.ready}, ${inPage.rows} event rows drawn`);
@@ -39,5 +43,7 @@ try {
   await browser.close();
 }
 const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-console.log(`opened ${runs} times: median ${median(times.map((t) => t.wall))} ms to drawn (navigation start to the ` +
-  `script done: median ${Math.round(median(times.map((t) => t.script)))} ms); each: ${times.map((t) => t.wall).join(", ")} ms`);
+console.log(
+  `opened ${runs} times: median ${median(times.map((t) => t.wall))} ms to drawn (navigation start to the ` +
+    `script done: median ${Math.round(median(times.map((t) => t.script)))} ms); each: ${times.map((t) => t.wall).join(", ")} ms`,
+);

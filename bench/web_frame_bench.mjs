@@ -25,7 +25,11 @@ const { chromium, browserPath } = findChromium(path.join(sourceDir, "tools", "re
 
 // In the page: a module of its own (the page's createRailcab), the bundled example, the best of
 // `runs` batches of runs, each batch long enough for the page's coarse clock.
-const browser = await chromium.launch({ executablePath: browserPath, headless: true, args: (process.env.BENCH_JS_FLAGS ? ["--js-flags=" + process.env.BENCH_JS_FLAGS] : []) });
+const browser = await chromium.launch({
+  executablePath: browserPath,
+  headless: true,
+  args: process.env.BENCH_JS_FLAGS ? ["--js-flags=" + process.env.BENCH_JS_FLAGS] : [],
+});
 const tab = await browser.newPage();
 await tab.goto(pathToFileURL(path.resolve(page)).href);
 const inPage = await tab.evaluate(async (runs) => {
@@ -36,10 +40,15 @@ const inPage = await tab.evaluate(async (runs) => {
   const at = w._malloc(bytes.length + 1);
   w.HEAPU8.set(bytes, at);
   const withOutputs = () =>
-    w.ccall("railcabRunScenario", "number", ["number", "number", "string", "number"], [at, bytes.length, "examples/ato_two_stations.toml", 20]);
+    w.ccall(
+      "railcabRunScenario",
+      "number",
+      ["number", "number", "string", "number"],
+      [at, bytes.length, "examples/ato_two_stations.toml", 20],
+    );
   const framesPerRun = simulate(1);
   const best = (batch, body) => {
-    for (let i = 0; i < 10; i++) body();  // warm up: the engine compiles the hot code again, optimised, as it runs
+    for (let i = 0; i < 10; i++) body(); // warm up: the engine compiles the hot code again, optimised, as it runs
     let least = Infinity;
     for (let i = 0; i < runs; i++) {
       const t0 = performance.now();
@@ -67,30 +76,37 @@ for (const k of ["ArrowUp", "m", "e", "e", "e", "s"]) {
 const display = [];
 for (const rate of ["1", "4"]) {
   await cab.selectOption(".cab-bar select", rate);
-  await cab.keyboard.press("p");  // go
-  const before = await cab.evaluate(() => RailcabCab.ticks());
+  await cab.keyboard.press("p"); // go
+  const before = await cab.evaluate(() => railcab.cab.ticks());
   const t0 = Date.now();
   await cab.waitForTimeout(runs >= 10 ? 4000 : 1000);
-  const after = await cab.evaluate(() => RailcabCab.ticks());
+  const after = await cab.evaluate(() => railcab.cab.ticks());
   const wall = Date.now() - t0;
-  await cab.keyboard.press("p");  // pause
+  await cab.keyboard.press("p"); // pause
   const n = after.count - before.count;
   display.push({ rate, perSecond: (n * 1000) / wall, mean: (after.total - before.total) / n, longest: after.longest });
 }
 await browser.close();
 
 // Native: sim_bench's per_frame counters (seconds).
-const json = JSON.parse(execFileSync(simBench, [
-  "--benchmark_filter=BM_AtoLine_(SimulationOnly|WithOutputs)/lines:1$",
-  "--benchmark_format=json", "--benchmark_repetitions=" + Math.min(runs, 10),
-], { encoding: "utf8", maxBuffer: 1 << 26 }));
+const json = JSON.parse(
+  execFileSync(
+    simBench,
+    [
+      "--benchmark_filter=BM_AtoLine_(SimulationOnly|WithOutputs)/lines:1$",
+      "--benchmark_format=json",
+      "--benchmark_repetitions=" + Math.min(runs, 10),
+    ],
+    { encoding: "utf8", maxBuffer: 1 << 26 },
+  ),
+);
 // The best repetition, as the page's figure is its best batch: on a shared machine the least
 // time is the one least disturbed.
 const native = { simulationOnly: Infinity, withOutputs: Infinity };
 for (const b of json.benchmarks) {
   if (b.run_type !== "iteration") continue;
   const what = /SimulationOnly/.test(b.name) ? "simulationOnly" : "withOutputs";
-  native[what] = Math.min(native[what], b.per_frame * 1000);  // ms
+  native[what] = Math.min(native[what], b.per_frame * 1000); // ms
 }
 
 const us = (ms) => (ms * 1000).toFixed(3).padStart(8) + " µs";
@@ -98,11 +114,23 @@ console.log("ATO example (examples/ato_two_stations.toml), 20 ms frames, " + inP
 console.log("page: " + path.resolve(page) + ", " + (fs.statSync(page).size / 1e6).toFixed(2) + " MB (goal: under 2 MB)");
 console.log("browser: " + userAgent);
 console.log("per frame            in the page      native    page/native (goal: within 2x)");
-for (const [what, label] of [["simulationOnly", "simulation alone "], ["withOutputs", "with the outputs "]]) {
+for (const [what, label] of [
+  ["simulationOnly", "simulation alone "],
+  ["withOutputs", "with the outputs "],
+]) {
   console.log(label + "   " + us(inPage[what]) + " " + us(native[what]) + "    " + (inPage[what] / native[what]).toFixed(2) + "x");
 }
 console.log("cab desk, ATO driving (headless: the display rate is Chromium's own)");
 for (const d of display) {
-  console.log("  " + (d.rate === "1" ? "real time" : d.rate + "x speed ") + ": " + d.perSecond.toFixed(0) + " display frames/s, " +
-              d.mean.toFixed(3) + " ms each on average, the longest " + d.longest.toFixed(2) + " ms (a 60 Hz frame is 16.7 ms)");
+  console.log(
+    "  " +
+      (d.rate === "1" ? "real time" : d.rate + "x speed ") +
+      ": " +
+      d.perSecond.toFixed(0) +
+      " display frames/s, " +
+      d.mean.toFixed(3) +
+      " ms each on average, the longest " +
+      d.longest.toFixed(2) +
+      " ms (a 60 Hz frame is 16.7 ms)",
+  );
 }

@@ -45,14 +45,15 @@ endif()
 # tools/report/node_modules, which `npm ci` there fills before the build.
 if(NOT EXISTS ${PROJECT_SOURCE_DIR}/tools/report/node_modules/uplot/dist/uPlot.iife.min.js)
   install(CODE "message(FATAL_ERROR \"this railcab was built without the report's chart library: run \
-`npm ci` in tools/report, then configure and build again before packaging\")")
+`npm ci --no-audit --no-fund` in tools/report, then build again before packaging\")")
 endif()
 
 set(RAILCAB_PACKAGE_NAME railcab-${PROJECT_VERSION}-${RAILCAB_PACKAGE_PLATFORM})
 configure_file(${readme} ${PROJECT_BINARY_DIR}/packaging/README-first.txt @ONLY NEWLINE_STYLE ${readme_newlines})
 install(FILES ${PROJECT_BINARY_DIR}/packaging/README-first.txt ${PROJECT_SOURCE_DIR}/LICENSE
               ${PROJECT_SOURCE_DIR}/CHANGELOG.md DESTINATION .)
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs)
+# The documents, but for the README's picture of the report (the README is not packed).
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION docs PATTERN images EXCLUDE)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION examples)
 
 set(CPACK_PACKAGE_NAME railcab)

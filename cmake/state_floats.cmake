@@ -1,4 +1,4 @@
-# The float members of PluginState, listed from plugin/host/state.h at build time so that the
+# The float members of PluginState, listed from plugin/core/state.h at build time so that the
 # checks on the state's floats (none may turn NaN) cover every float the state ever gains.
 #
 # Included, it defines railcab_state_floats(TARGET): TARGET is given support/state_floats.h in the
@@ -14,7 +14,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   function(railcab_state_floats target)
     set(dir ${PROJECT_BINARY_DIR}/generated)
     set(header ${dir}/support/state_floats.h)
-    set(state ${PROJECT_SOURCE_DIR}/plugin/host/state.h)
+    set(state ${PROJECT_SOURCE_DIR}/plugin/core/state.h)
     if(NOT TARGET railcab_state_floats_header)
       add_custom_command(
         OUTPUT ${header}
@@ -82,10 +82,10 @@ set(members)
 foreach(name IN LISTS names)
   string(APPEND members "    &PluginState::${name},\n")
 endforeach()
-set(content "// Written by cmake/state_floats.cmake from plugin/host/state.h: do not edit.
+set(content "// Written by cmake/state_floats.cmake from plugin/core/state.h: do not edit.
 #pragma once
 
-#include \"host/state.h\"
+#include \"core/state.h\"
 
 namespace railcab::test {
 

@@ -31,6 +31,7 @@ need nodejs node                                     # the browser tools
 need npm npm
 need python3 python3                                 # reads the JUnit files back in a test
 need chromium chromium
+need qemu-user qemu-x86_64                         # the plug-in under emulated CPUs (tests/crossbuild)
 need emscripten                                      # railcab.html: the web preset takes Debian's emscripten
 
 ((${#missing[@]} == 0)) && exit 0

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Every test: the layout of every C++ file against .clang-format, the unit tests (linux), the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the 32- and 64-bit Windows
-# DLLs with the Windows test host under wine (win32, win64), the cross-build comparison of every
-# call sequence, of `railcab sim` on every example and of every other subcommand (railcab.exe
-# under wine against the Linux tool), the release packages of the three trees (built with CPack,
-# unpacked outside the build tree and run from there), railcab.html (web: emscripten) against the
-# native tool in headless Chromium, and a short run of each fuzz target. Every build treats
-# warnings as errors.
+# Every test: the layout of every C++ file against .clang-format, the lint and layout of every
+# JavaScript file (ESLint, Prettier), the unit tests (linux, and the same preset in Release:
+# linux-release), the same under AddressSanitizer and UndefinedBehaviorSanitizer (linux-asan), the
+# 32- and 64-bit Windows DLLs with the Windows test host under wine (win32, win64), the cross-build
+# comparison of every call sequence, of `railcab sim` on every example and of every other
+# subcommand (railcab.exe under wine against the Linux tool), the release packages of the three
+# trees (built with CPack, unpacked outside the build tree and run from there), railcab.html (web:
+# emscripten) against the native tool in headless Chromium, and a short run of each fuzz target.
+# Every build treats warnings as errors.
 # Run as root it first installs what the machine lacks. Prints ctest's summary of each tree; exits
 # non-zero on any failure.
 # usage: scripts/test.sh
@@ -46,6 +47,9 @@ step "dependencies"
 # The report's chart library and the browser driver of its test, from the committed lockfile.
 run report-npm bash -c 'cd "$1" && npm ci --no-audit --no-fund' _ "$root/tools/report"
 
+step "lint: every JavaScript file through ESLint, and laid out as Prettier lays it out"
+run js-lint bash -c 'cd "$1" && npm run --silent lint' _ "$root/tools/report"
+
 step "format: every C++ file as the committed .clang-format lays it out"
 run format bash -c 'cd "$1" && find plugin tools tests bench fuzz -name node_modules -prune -o \( -name "*.cpp" -o -name "*.h" \) -print0 |
     xargs -0 clang-format --dry-run -Werror' _ "$root"
@@ -73,6 +77,12 @@ run linux-configure configure linux "-DRAILCAB_CROSSBUILD_DIRS=$build/win32;$bui
 for archive in "$build"/linux/tests/packages/*/railcab-*.{zip,tar.gz}; do
     [[ -f $archive ]] && echo "package $(basename "$archive"): $(stat -c %s "$archive") bytes"
 done
+
+step "linux-release: the linux preset in Release, with its tests (warnings that only full optimisation shows)"
+run linux-release-configure cmake --preset linux -B "$build/linux-release" -DCMAKE_BUILD_TYPE=Release \
+    -DRAILCAB_WINEPREFIX="$wineprefix" "-DRAILCAB_WEB_DIR=$build/web" &&
+    run linux-release-build cmake --build "$build/linux-release" &&
+    tests linux-release
 
 step "linux-asan: the unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 run linux-asan-configure configure linux-asan && run linux-asan-build cmake --build "$build/linux-asan" &&

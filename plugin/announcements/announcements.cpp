@@ -1,7 +1,7 @@
 // Passenger announcements: PA and radio lamps, station, origin and destination announcements.
 #include "announcements/announcements.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

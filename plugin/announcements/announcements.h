@@ -1,7 +1,7 @@
 // Passenger announcements: PA and radio lamps, station, origin and destination announcements.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

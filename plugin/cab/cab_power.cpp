@@ -1,7 +1,7 @@
 // Cab activation, and the cab's services: CCTV, air conditioning, cab light, direction, traction.
 #include "cab/cab_power.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // Cab activation, and the cab's services: CCTV, air conditioning, cab light, direction, traction.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

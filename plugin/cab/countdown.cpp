@@ -1,7 +1,7 @@
 // The train-held lamp and the departure countdown lamps of a station stop.
 #include "cab/countdown.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // The train-held lamp and the departure countdown lamps of a station stop.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // The doors opening and closing at a station stop.
 #pragma once
 
-#include "host/state.h"
+#include "core/state.h"
 
 namespace railcab {
 

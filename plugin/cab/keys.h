@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/state.h"
+#include "core/state.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // The vigilance alarm at standstill, the doors-open hold and the stowed-controller hold.
 #include "cab/vigilance.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

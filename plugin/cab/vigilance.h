@@ -1,7 +1,7 @@
 // The vigilance alarm at standstill, the doors-open hold and the stowed-controller hold.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "host/records.h"
+#include "core/records.h"
 
 #if defined(_WIN32) && !defined(_WIN64)
 #define RAILCAB_CALL __stdcall

@@ -4,9 +4,9 @@
 
 #include "cab/doors.h"
 #include "cab/keys.h"
+#include "core/state.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
-#include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "trackside/beacon.h"

@@ -1,7 +1,7 @@
 // What the host tells about the vehicle and the driver: the notch counts, the handles, the reverser.
 #include "host/handle_intake.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

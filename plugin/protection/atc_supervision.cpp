@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 #include "protection/atc_profile.h"
 
 namespace railcab {
@@ -49,18 +49,14 @@ int32_t atcBrakeNotch(const PluginState& s, float speed) {
 
 }  // namespace
 
-float atcCurveAhead(const PluginState& s) { return s.atcPreviousSpeed < 0.0f ? 0.0f : atcBrakingCurve(s); }
-
-void runAtcStage(PluginState& s, Frame& f) { runAtcStage(s, f, atcCurveAhead(s)); }
-
-void runAtcStage(PluginState& s, Frame& f, float curve) {
+void runAtcStage(PluginState& s, Frame& f, CurveSquare curve) {
     if (s.atcPreviousSpeed < 0.0f) {
         // No start speed given: the train may not move at all.
         f.handles.brake = s.trainEmergencyNotch;
         f.panel[PANEL_LAMP_ATC_EMG] = 1;
         s.atcCurrentSpeed = 0.0f;
     } else {
-        s.atcCurrentSpeed = curve;
+        s.atcCurrentSpeed = atcBrakingCurveFrom(s, curve);
         if (s.atcCurrentSpeed == 0.0f && f.speed < 0.0f) {
             // Rolling back where no speed is allowed: hold with full service brake.
             f.handles.brake = std::max(f.handles.brake, s.trainServiceNotch);

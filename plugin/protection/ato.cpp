@@ -1,7 +1,7 @@
 // ATO: driving the train under ATC towards the profile's target speed.
 #include "protection/ato.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // ATO: driving the train under ATC towards the profile's target speed.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // The ATO start: two buttons held until the start timer runs out.
 #include "protection/ato_start.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

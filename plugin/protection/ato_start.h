@@ -1,7 +1,7 @@
 // The ATO start: two buttons held until the start timer runs out.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

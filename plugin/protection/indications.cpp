@@ -1,7 +1,7 @@
 // The protection lamps and displays, drawn from the states and handles as the frame left them.
 #include "protection/indications.h"
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 

@@ -1,7 +1,7 @@
 // The protection lamps and displays, drawn from the states and handles as the frame left them.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

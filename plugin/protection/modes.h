@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 

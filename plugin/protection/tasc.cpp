@@ -3,23 +3,37 @@
 
 #include <cmath>
 
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 namespace railcab {
 
-float GetTascSpeed(const PluginState& s) {
+namespace {
+
+/// Where the straight run-in ends and constant deceleration begins, metres before the point.
+constexpr double kTascRunInEndM = 20.0;
+
+}  // namespace
+
+float GetTascSpeed(const PluginState& s) { return tascPatternFinish(s, tascPatternStart(s)); }
+
+TascPatternStart tascPatternStart(const PluginState& s) {
     const double d = static_cast<double>(s.tascDistance);
-    if (d <= 0.0) return 0.0f;
-    // A gentle parabola for the last metre, a straight run-in to 20 m, and constant deceleration
-    // beyond; the pieces meet without a step.
-    if (d <= 1.0) return static_cast<float>(0.3038218 * d * d + 0.1);
-    if (d <= 20.0) return static_cast<float>(0.3038218 * (2.0 * d - 1.0) + 0.1);
-    return tascPatternFromSquare(tascPatternSquare(d));
+    // Nearer than the run-in's end the pattern needs no root; any other distance is in the far
+    // piece, one past every number included.
+    if (d <= kTascRunInEndM) return TascPatternStart{0.0, false};
+    return TascPatternStart{(2.0 * (4.0 * d - 1.0 - 40.0)) / 5.0, true};
 }
 
-double tascPatternSquare(double distance) { return (2.0 * (4.0 * distance - 1.0 - 40.0)) / 5.0; }
-
-float tascPatternFromSquare(double square) { return static_cast<float>(3.0 * std::sqrt(square) + 0.1); }
+float tascPatternFinish(const PluginState& s, TascPatternStart start) {
+    if (start.far) [[likely]]
+        return static_cast<float>(3.0 * std::sqrt(start.square) + 0.1);
+    const double d = static_cast<double>(s.tascDistance);
+    if (d <= 0.0) return 0.0f;
+    // A gentle parabola for the last metre and a straight run-in beyond; constant deceleration
+    // beyond the run-in (above); the pieces meet without a step.
+    if (d <= 1.0) return static_cast<float>(0.3038218 * d * d + 0.1);
+    return static_cast<float>(0.3038218 * (2.0 * d - 1.0) + 0.1);
+}
 
 namespace {
 
@@ -39,18 +53,12 @@ inline void raiseBrake(Handles& h, int32_t notch) {
 
 }  // namespace
 
-float tascPatternAhead(const PluginState& s) {
-    return s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE ? GetTascSpeed(s) : 0.0f;
-}
-
-void runTascStage(PluginState& s, Frame& f) { runTascStage(s, f, tascPatternAhead(s)); }
-
-void runTascStage(PluginState& s, Frame& f, float pattern) {
+void runTascStage(PluginState& s, Frame& f, TascPatternStart pattern) {
     const float speed = f.speed;
     const int32_t enabled = s.tascEnabled != 0 ? 1 : 0;
     f.panel[PANEL_LAMP_TASC_POWER] = enabled;
     if (s.tascState == TASC_PATTERN) {
-        s.tascSpeed = pattern;
+        s.tascSpeed = tascPatternFinish(s, pattern);
         if (atOrAboveThreshold(speed, s.tascSpeed)) {
             s.tascState = TASC_BRAKE;
             if (s.atoState != ATO_DISABLED) s.playCLICKONCE = 1;
@@ -72,7 +80,7 @@ void runTascStage(PluginState& s, Frame& f, float pattern) {
             }
             s.tascSpeed = 0.0f;
         } else {
-            s.tascSpeed = pattern;
+            s.tascSpeed = tascPatternFinish(s, pattern);
             if (belowThreshold(speed, s.tascSpeed)) {
                 s.tascState = TASC_PATTERN;
             } else if (enabled != 0) {

@@ -1,28 +1,26 @@
 // TASC: braking the train along a pattern to a stand at a marked stopping point.
 #pragma once
 
-#include "host/frame.h"
+#include "core/frame.h"
 
 namespace railcab {
 
-/// The pattern speed for the distance now left to the stopping point, km/h.
+/// The pattern speed for the distance now left to the stopping point, km/h:
+/// tascPatternFinish(s, tascPatternStart(s)).
 float GetTascSpeed(const PluginState& s);
 
-/// Beyond 20 m the pattern is one of constant deceleration: GetTascSpeed is
-/// tascPatternFromSquare(tascPatternSquare(distance)) there. A frame starts the square, with its
-/// division, long before it needs the pattern, so that the division and the root are not one
-/// long wait.
-double tascPatternSquare(double distance);
-float tascPatternFromSquare(double square);
+/// The pattern in its two halves. Beyond the straight run-in the pattern is one of constant
+/// deceleration, a square root after a division: the first half works out the square, the
+/// second takes the root, or gives the run-in's speed where the train is nearer.
+struct TascPatternStart {
+    double square;  ///< beyond the run-in, the square the pattern's root is taken of
+    bool far;       ///< beyond the run-in: the pattern comes from `square`
+};
+TascPatternStart tascPatternStart(const PluginState& s);
+float tascPatternFinish(const PluginState& s, TascPatternStart start);
 
-void runTascStage(PluginState& s, Frame& f);
-
-/// The pattern speed this frame's TASC stage follows (GetTascSpeed), where the stage needs one: a
-/// frame works it out before its array pass, so that the square root is done by the time the
-/// stage runs. 0 while TASC follows no pattern.
-float tascPatternAhead(const PluginState& s);
-
-/// The TASC stage with the pattern speed `tascPatternAhead` gave at the start of the frame.
-void runTascStage(PluginState& s, Frame& f, float pattern);
+/// The TASC stage. `pattern` is tascPatternStart of the state as the frame found it: the frame
+/// starts it before its array pass, and the stage finishes it where it follows the pattern.
+void runTascStage(PluginState& s, Frame& f, TascPatternStart pattern);
 
 }  // namespace railcab

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "host/records.h"
-#include "host/state.h"
+#include "core/records.h"
+#include "core/state.h"
 
 namespace railcab {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/records.h"
 #include "host/api.h"
-#include "host/records.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "cab/keys.h"
+#include "core/numeric.h"
+#include "core/state.h"
 #include "host/frame.h"
-#include "host/numeric.h"
-#include "host/state.h"
 #include "support/train.h"
 #include "trackside/beacon.h"
 

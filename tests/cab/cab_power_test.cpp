@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/state.h"
 #include "host/frame.h"
-#include "host/state.h"
 #include "support/train.h"
 
 namespace railcab {

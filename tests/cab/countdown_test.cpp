@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/numeric.h"
+#include "core/state.h"
 #include "host/frame.h"
-#include "host/numeric.h"
-#include "host/state.h"
 #include "support/train.h"
 
 namespace railcab {

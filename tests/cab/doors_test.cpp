@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/state.h"
+#include "core/state.h"
 
 namespace railcab {
 namespace {

@@ -132,6 +132,21 @@ constexpr int kCabOn = 2;
 constexpr int kAtc = 3;
 constexpr int kAto = 4;
 
+TEST(Keys, ModeSelectorUpFromCabOnDisengagesAnAtoLeftEngaged) {
+    // Start buttons held through the first Initialize leave the ATO powering with no system in
+    // charge (AtoStart.ButtonsHeldThroughTheFirstInitialize): the selector still goes up from
+    // Cab on to ATC, not against the ATO's end stop, and the ATO comes out disengaged.
+    for (const int32_t ato : {ATO_CRUISE, ATO_ACCELERATE, ATO_IDLE}) {
+        PluginState s = at(kCabOn);
+        s.atoState = ato;
+        keyDown(s, KEY_MODE_UP);
+        EXPECT_EQ(s.trainSystem, SYSTEM_ATC) << "ATO state " << ato;
+        EXPECT_EQ(s.atcState, ATC_NORMAL) << "ATO state " << ato;
+        EXPECT_EQ(s.atoState, ATO_DISABLED) << "ATO state " << ato;
+        EXPECT_EQ(cuesOf(s), only(&Cues::on)) << "ATO state " << ato << ": got " << describe(cuesOf(s));
+    }
+}
+
 TEST(Keys, ModeSelectorDownStepsBack) {
     struct Step {
         int from;

@@ -5,9 +5,9 @@
 
 #include <array>
 
+#include "core/state.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
-#include "host/state.h"
 #include "support/train.h"
 
 namespace railcab {

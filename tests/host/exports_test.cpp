@@ -5,7 +5,7 @@
 #include <array>
 #include <limits>
 
-#include "host/records.h"
+#include "core/records.h"
 #include "hostcall/plugin_library.h"
 
 namespace railcab {

@@ -15,9 +15,10 @@
 
 #include "cab/doors.h"
 #include "cab/keys.h"
-#include "host/constants.h"
+#include "core/constants.h"
+#include "core/state.h"
+#include "host/array_pass.h"
 #include "host/handle_intake.h"
-#include "host/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 #include "support/train.h"
@@ -70,13 +71,14 @@ TEST(FrameCycle, AgesContinuousSoundsToSilenceAndEverythingElseToUnchanged) {
         {std::numeric_limits<int32_t>::min(), SOUND_CMD_UNCHANGED},
     };
     constexpr int kCount = static_cast<int>(std::size(kCases));
-    // Every version of the pass this CPU can run.
-    std::vector<std::pair<const char*, void (*)(int32_t*, int32_t*)>> passes{
-        {"chosen", resetPanelAndAgeSound}};
+    // Every version of the pass this CPU can run (as the compiler's own check of the CPU says, so
+    // that a wrong answer of the plug-in's choice cannot hide a version from this test).
+    std::vector<std::pair<const char*, void (*)(int32_t*, int32_t*)>> passes;
 #if defined(__x86_64__) || defined(__i386__)
     passes.emplace_back("SSE2", resetPanelAndAgeSoundSse2);
-    if (cpuHasAvx2()) passes.emplace_back("AVX2", resetPanelAndAgeSoundAvx2);
-    if (cpuHasAvx512()) passes.emplace_back("AVX-512", resetPanelAndAgeSoundAvx512);
+    if (__builtin_cpu_supports("avx2")) passes.emplace_back("AVX2", resetPanelAndAgeSoundAvx2);
+#else
+    passes.emplace_back("plain", resetPanelAndAgeSoundPlain);
 #endif
     for (const auto& [name, pass] : passes) {
         // Every value in every slot position, so each lane of a vectorised pass sees each value.
@@ -426,16 +428,12 @@ void driveEveryMode(TwoVersions& t) {
 }
 
 TEST(FrameCycle, EveryCpuVersionGivesTheSameOutputsBitForBit) {
-    std::vector<std::pair<const char*, FrameCycle>> wider;
-    if (cpuHasAvx2()) wider.emplace_back("AVX2", runFrameAvx2);
-    if (cpuHasAvx512()) wider.emplace_back("AVX-512", runFrameAvx512);
-    if (wider.empty()) GTEST_SKIP() << "this CPU runs only the version for every CPU";
-    for (const auto& [name, cycle] : wider) {
-        SCOPED_TRACE(name);
-        TwoVersions t(cycle);
-        driveEveryMode(t);
-        EXPECT_GT(t.frames, 3000);
-    }
+    // The compiler's own check of the CPU, not the plug-in's choice, says whether the AVX2
+    // version can run here: a wrong choice must not skip this test.
+    if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "this CPU runs only the version for every CPU";
+    TwoVersions t(runFrameAvx2);
+    driveEveryMode(t);
+    EXPECT_GT(t.frames, 3000);
 }
 
 #endif

@@ -7,8 +7,8 @@
 #include <array>
 #include <limits>
 
+#include "core/state.h"
 #include "host/frame.h"
-#include "host/state.h"
 
 namespace railcab {
 namespace {

@@ -1,5 +1,5 @@
 // Saturating int32 arithmetic and the floor conversion that every stage uses.
-#include "host/numeric.h"
+#include "core/numeric.h"
 
 #include <gtest/gtest.h>
 

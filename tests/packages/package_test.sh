@@ -18,6 +18,13 @@ fail() {
     exit 1
 }
 
+# A release holds the report's chart library, so a tree built before `npm ci` is not packed: the
+# test is skipped then, saying so (under CI, where nothing may be missing, cpack's refusal fails it).
+if [ -z "$archive" ] && [ "${CI:-}" != true ] && [ ! -f "$here/../../tools/report/node_modules/uplot/dist/uPlot.iife.min.js" ]; then
+    echo "SKIPPED: a release package needs the report's chart library: run \`npm ci --no-audit --no-fund\` in tools/report, then build again"
+    exit 77
+fi
+
 rm -rf "$packdir"
 mkdir -p "$packdir"
 if [ -z "$archive" ]; then
@@ -42,8 +49,8 @@ case "$unpack/" in "$tree"/*) fail "the folder to unpack into, $unpack, is insid
 top=$unpack/$name
 [ "$(ls -A "$unpack")" = "$name" ] || fail "the archive does not hold just one folder $name: $(ls -A "$unpack")"
 
-common=(README-first.txt LICENSE CHANGELOG.md docs/authors-guide.md docs/reference.md
-    docs/examples/two-station-line.toml examples/$example.toml)
+common=(README-first.txt LICENSE CHANGELOG.md docs/authors-guide.md docs/using-railcab.md docs/reference.md
+    docs/scenario-reference.md docs/examples/two-station-line.toml examples/$example.toml)
 case $name in
 *-win32 | *-win64)
     windows=1
@@ -78,6 +85,19 @@ version=$(run "$program" --version) || fail "$program --version exited with $?"
 version=${version%$'\r'}
 [[ $version == "railcab "[0-9]* ]] || fail "$program --version printed: $version"
 version=${version#railcab }
+
+# README-first.txt names every document of the package and every command of the program.
+readme=$(tr -d '\r' <"$top/README-first.txt")
+while IFS= read -r doc; do
+    if ((windows)); then doc=${doc//\//\\}; fi
+    [[ $readme == *"$doc"* ]] || fail "README-first.txt does not name $doc"
+done < <(cd "$top" && find docs -type f | sort)
+help=$(run "$program" --help) || fail "$program --help exited with $?"
+commands=$(tr -d '\r' <<<"$help" | sed -n '/^Subcommands:/,$ s/^  \([a-z][a-z-]*\) .*/\1/p')
+[ -n "$commands" ] || fail "$program --help lists no commands: $help"
+for command in $commands; do
+    [[ $readme == *"$program $command"* ]] || fail "README-first.txt does not name $program $command"
+done
 
 out=$(run "$program" sim "$scenario" 2>"$packdir/sim.err") ||
     fail "$program sim $scenario exited with $?: $(cat "$packdir/sim.err")"

@@ -32,7 +32,7 @@ TEST(AtcSupervision, NoStartSpeedHoldsTheEmergencyBrake) {
     s.atcPreviousSpeed = -1.0f;
     s.atcState = ATC_BRAKE;
     StageFrame fr(0.0f);
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(fr.f.handles.brake, 9);
     EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_EMG], 1);
     EXPECT_EQ(fr.panel[PANEL_LAMP_ATC], 1);
@@ -47,7 +47,7 @@ TEST(AtcSupervision, EmergencyReplacesAHigherDriverBrake) {
     PluginState s = atcTrain(40.0f);
     s.atcPreviousSpeed = -1.0f;
     StageFrame fr(0.0f, 100, Handles{12, 0, 1, 0});
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(fr.f.handles.brake, 9);
 }
 
@@ -76,7 +76,7 @@ TEST(AtcSupervision, EntersBrakingPastTheMargin) {
     for (const EntryCase& c : kEntryCases) {
         PluginState s = atcTrain(c.curve, c.signalNext);
         StageFrame fr(c.speed);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         const std::string where = "curve " + std::to_string(c.curve) + ", signal end " +
                                   std::to_string(c.signalNext) + ", speed " + std::to_string(c.speed);
         EXPECT_EQ(s.atcState, c.enters ? ATC_BRAKE : ATC_NORMAL) << where;
@@ -90,7 +90,7 @@ TEST(AtcSupervision, BrakesOnTheFrameOfEntry) {
     // 5.5 km/h over: 2 - 1 + 22 notches, limited to the service notch.
     PluginState s = atcTrain(40.0f);
     StageFrame fr(45.5f);
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(fr.f.handles.brake, 8);
     EXPECT_EQ(s.playOVERSPEED, 1);
     EXPECT_EQ(s.playCLICKONCE, 0);
@@ -100,7 +100,7 @@ TEST(AtcSupervision, EntryUnderTheAtoClicksInsteadOfTheAlarm) {
     PluginState s = atcTrain(40.0f);
     s.atoState = ATO_CRUISE;
     StageFrame fr(45.5f);
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(s.atcState, ATC_BRAKE);
     EXPECT_EQ(s.playOVERSPEED, 0);
     EXPECT_EQ(s.playCLICKONCE, 1);
@@ -124,7 +124,7 @@ TEST(AtcSupervision, BrakesInProportionToOverspeed) {
         PluginState s = atcTrain(40.0f);
         s.atcState = ATC_BRAKE;
         StageFrame fr(c.speed);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         EXPECT_EQ(fr.f.handles.brake, c.brake) << "speed " << c.speed;
         EXPECT_EQ(s.atcState, c.stateAfter) << "speed " << c.speed;
         EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_SRV], c.brake != 0 ? 1 : 0) << "speed " << c.speed;
@@ -137,7 +137,7 @@ TEST(AtcSupervision, ReleaseClicksOnlyUnderTheAto) {
         s.atcState = ATC_BRAKE;
         s.atoState = ato;
         StageFrame fr(38.9f);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         EXPECT_EQ(s.atcState, ATC_NORMAL);
         EXPECT_EQ(s.playCLICKONCE, ato == ATO_DISABLED ? 0 : 1) << "atoState " << ato;
         EXPECT_EQ(s.playOVERSPEED, 0);
@@ -149,7 +149,7 @@ TEST(AtcSupervision, NeverLowersAHigherBrake) {
     PluginState s = atcTrain(40.0f);
     s.atcState = ATC_BRAKE;
     StageFrame fr(40.5f, 100, Handles{6, 0, 1, 0});
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(fr.f.handles.brake, 6);
 }
 
@@ -160,7 +160,7 @@ TEST(AtcSupervision, CancelNotchAboveServiceNotchGivesServiceNotchForAnyExcess) 
         PluginState s = atcTrain(40.0f, 65.0f, 5, 3);
         s.atcState = ATC_BRAKE;
         StageFrame fr(speed);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         const int32_t expected = speed > 40.0f ? 3 : 5;
         EXPECT_EQ(fr.f.handles.brake, expected) << "speed " << speed;
     }
@@ -169,7 +169,7 @@ TEST(AtcSupervision, CancelNotchAboveServiceNotchGivesServiceNotchForAnyExcess) 
 TEST(AtcSupervision, RollingBackAgainstACurveOfZeroHoldsTheServiceBrake) {
     PluginState s = atcTrain(0.0f);
     StageFrame fr(-0.5f);
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(fr.f.handles.brake, 8);
     EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_SRV], 1);
     EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_SPEED], 0);
@@ -178,7 +178,7 @@ TEST(AtcSupervision, RollingBackAgainstACurveOfZeroHoldsTheServiceBrake) {
     // A higher brake stands.
     PluginState held = atcTrain(0.0f);
     StageFrame fr2(-0.5f, 100, Handles{9, 0, 1, 0});
-    runAtcStage(held, fr2.f);
+    runAtcStage(held, fr2.f, atcBrakingCurveSquare(held));
     EXPECT_EQ(fr2.f.handles.brake, 9);
 }
 
@@ -187,7 +187,7 @@ TEST(AtcSupervision, CreepingForwardAgainstACurveOfZeroIsSupervisedAsUsual) {
     // the tight margin.
     PluginState s = atcTrain(0.0f, 0.0f);
     StageFrame fr(0.5f);
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(s.atcState, ATC_BRAKE);
     EXPECT_EQ(fr.f.handles.brake, 2 - 1 + 2);
 }
@@ -197,12 +197,12 @@ TEST(AtcSupervision, BrakingPersistsThroughAnEmergencyHold) {
     s.atcState = ATC_BRAKE;
     s.atcPreviousSpeed = -1.0f;
     StageFrame hold(45.0f);
-    runAtcStage(s, hold.f);
+    runAtcStage(s, hold.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(s.atcState, ATC_BRAKE);
     // The start speed comes back: the brake demand resumes at once.
     s.atcPreviousSpeed = 40.0f;
     StageFrame after(41.0f);
-    runAtcStage(s, after.f);
+    runAtcStage(s, after.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(after.f.handles.brake, 5);
 }
 
@@ -214,7 +214,7 @@ TEST(AtcSupervision, RecomputesTheCurveEveryFrame) {
     s.atcTotalSectionLength = 1000.0f;
     s.atcRemainingSectionLength = 600.0f;
     StageFrame fr(50.0f);
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_NEAR(s.atcCurrentSpeed, 49.548f, 0.001f);
     EXPECT_EQ(s.atcState, ATC_NORMAL);
 }
@@ -246,7 +246,7 @@ TEST(AtcSupervision, SectionStartingAt1KmhHasItsOwnCurveAndLamps) {
         ASSERT_EQ(s.atcPreviousSpeed, 1.0f);
         // 5.4 km/h is within the 5 km/h margin of every one of these curves.
         StageFrame fr(5.4f);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         const std::string where =
             "end " + std::to_string(c.end) + ", remaining " + std::to_string(c.remaining);
         EXPECT_NEAR(s.atcCurrentSpeed, c.curve, 1e-5f) << where;
@@ -269,7 +269,7 @@ TEST(AtcSupervision, SpeedDisplayShowsTheAdvanceSpeedRoundedDown) {
         PluginState s = atcTrain(70.0f);
         s.atcAdvanceSpeed = c.advance;
         StageFrame fr(30.0f);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_SPEED], c.shown) << "advance " << c.advance;
     }
 }
@@ -296,7 +296,7 @@ TEST(AtcSupervision, PatternAndAdvanceLampsAreExclusive) {
         s.atcNextSpeed = c.next;
         s.atcAdvanceWarning = c.warning;
         StageFrame fr(10.0f);
-        runAtcStage(s, fr.f);
+        runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
         const std::string where = "P " + std::to_string(c.previous) + ", N " + std::to_string(c.next);
         EXPECT_EQ(fr.panel[PANEL_LAMP_ATC], 1) << where;
         EXPECT_EQ(fr.panel[PANEL_LAMP_ATC_P], c.lampP) << where;
@@ -310,7 +310,7 @@ TEST(AtcSupervision, UnknownSpeedWhileBrakingAsksForTheServiceNotch) {
     PluginState s = atcTrain(40.0f);
     s.atcState = ATC_BRAKE;
     StageFrame fr(std::numeric_limits<float>::quiet_NaN());
-    runAtcStage(s, fr.f);
+    runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
     EXPECT_EQ(fr.f.handles.brake, 8);
     EXPECT_EQ(s.atcState, ATC_BRAKE);
 }
@@ -320,14 +320,14 @@ TEST(AtcSupervision, InfiniteSpeedsGiveNotchesWithinTheVehicle) {
     // Infinitely fast forwards: entry and the service notch.
     PluginState fast = atcTrain(40.0f);
     StageFrame f1(kInf);
-    runAtcStage(fast, f1.f);
+    runAtcStage(fast, f1.f, atcBrakingCurveSquare(fast));
     EXPECT_EQ(fast.atcState, ATC_BRAKE);
     EXPECT_EQ(f1.f.handles.brake, 8);
     // Infinitely fast backwards while braking: far under the curve, released.
     PluginState back = atcTrain(40.0f);
     back.atcState = ATC_BRAKE;
     StageFrame f2(-kInf);
-    runAtcStage(back, f2.f);
+    runAtcStage(back, f2.f, atcBrakingCurveSquare(back));
     EXPECT_EQ(back.atcState, ATC_NORMAL);
     EXPECT_EQ(f2.f.handles.brake, 0);
     // Every notch a non-finite speed produces stays within the vehicle's range.
@@ -337,7 +337,7 @@ TEST(AtcSupervision, InfiniteSpeedsGiveNotchesWithinTheVehicle) {
             PluginState s = atcTrain(40.0f);
             s.atcState = state;
             StageFrame fr(v);
-            runAtcStage(s, fr.f);
+            runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
             EXPECT_GE(fr.f.handles.brake, 0) << "speed " << v;
             EXPECT_LE(fr.f.handles.brake, 9) << "speed " << v;
             EXPECT_FALSE(std::isnan(s.atcCurrentSpeed));
@@ -355,7 +355,7 @@ TEST(AtcSupervision, ExtremeNotchCountsDoNotOverflow) {
                 PluginState s = atcTrain(40.0f, 65.0f, cancel, service);
                 s.atcState = ATC_BRAKE;
                 StageFrame fr(speed);
-                runAtcStage(s, fr.f);
+                runAtcStage(s, fr.f, atcBrakingCurveSquare(s));
                 const int32_t notch = fr.f.handles.brake;
                 EXPECT_TRUE(notch == 0 || notch == cancel || notch == service ||
                             (notch >= cancel && notch <= service))

@@ -10,6 +10,7 @@
 #include "cab/keys.h"
 #include "host/handle_intake.h"
 #include "protection/atc_profile.h"
+#include "protection/modes.h"
 #include "support/train.h"
 
 namespace railcab {
@@ -227,6 +228,42 @@ TEST(AtoStart, AtoPowersFromTheFrameAfterTheSecondButton) {
     h = t.frame(0.0f);
     EXPECT_EQ(h.power, 1);
     EXPECT_EQ(t.panel[PANEL_LAMP_ATO], PANEL_ATO_WHITE);
+}
+
+TEST(AtoStart, ButtonsHeldThroughTheFirstInitialize) {
+    // The driver sets up ATC and the ATO and holds both start buttons before the host's first
+    // Initialize, which comes with everything off.
+    Train t(test::kTestVehicle);
+    t.frame(0.0f);
+    for (const int32_t key : {KEY_MASTER_SWITCH, KEY_MODE_UP, KEY_MODE_UP, KEY_MODE_UP})
+        keyDown(t.s, key);
+    setReverser(t.s, 1);
+    UpdateAtcSignalSpeed(t.s, 99.0f, 99.0f, 99.0f, 99.0f);
+    UpdateAtcRouteSpeed(t.s, 60.0f, 60.0f, 60.0f);
+    pressBothButtons(t.s);
+    t.frames(10, 0.0f);
+    ASSERT_EQ(t.s.atoState, ATO_ACCELERATE);
+    initialize(t.s, 1);
+    EXPECT_EQ(t.s.trainSystem, SYSTEM_NONE);
+    // The buttons are still held: the start stage engages the ATO again with no system in charge,
+    // where the ATO may not let the train run.
+    Handles h = t.frame(0.0f);
+    ASSERT_EQ(t.s.atoState, ATO_ACCELERATE);
+    ASSERT_EQ(t.s.CABState, CAB_ON);
+    EXPECT_EQ(h.power, 0);
+    // The selector goes up from Cab on to ATC, the ATO disengaged, not against the ATO's end stop.
+    keyDown(t.s, KEY_MODE_UP);
+    EXPECT_EQ(t.s.trainSystem, SYSTEM_ATC);
+    EXPECT_EQ(t.s.atoState, ATO_DISABLED);
+    keyUp(t.s, KEY_ATO_START_1);
+    keyUp(t.s, KEY_ATO_START_2);
+    // The start abandoned waits while the ATO is disengaged: driving by hand under ATC, no power
+    // from the ATO.
+    h = t.frames(5, 0.0f);
+    EXPECT_EQ(t.s.trainSystem, SYSTEM_ATC);
+    EXPECT_EQ(t.s.atoState, ATO_DISABLED);
+    EXPECT_EQ(t.s.atoPowerNotch, 0);
+    EXPECT_EQ(t.panel[PANEL_DISPLAY_ATO], PANEL_ATO_WHITE);
 }
 
 }  // namespace

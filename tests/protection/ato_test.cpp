@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/handle_intake.h"
+#include "protection/modes.h"
 #include "support/train.h"
 
 namespace railcab {
@@ -101,6 +102,8 @@ constexpr TargetCase kTargetCases[] = {
     {0, 11.0f, 11.0f, TASC_PATTERN, 10.5f, 50.0f, 5},
     {0, 10.6f, 10.6f, TASC_PATTERN, 10.5f, 50.0f, 5},
     {0, 10.0f, 10.0f, TASC_PATTERN, 10.5f, 50.0f, 5},
+    // Between 2 and 1 km/h under the pattern the line speed stands: 9.5, not the pattern's 10.
+    {0, 9.5f, 9.5f, TASC_PATTERN, 11.0f, 50.0f, 5},
     {0, 40.0f, 40.0f, TASC_IGNORE, 10.5f, 5.0f, 21},
 };
 
@@ -212,6 +215,32 @@ TEST(Ato, CoastsAboveTargetPlusOneAndPowersBelowTargetMinusThree) {
     EXPECT_EQ(s.atoState, ATO_ACCELERATE);
     EXPECT_EQ(s.playCLICKONCE, 1);
     EXPECT_EQ(f4.f.handles.power, 0) << "powering starts on the next frame";
+}
+
+TEST(Ato, CoastingLetsGoOfThePowerTheAtoWasGiving) {
+    // The first Initialize (with everything on) turns an ATO that was powering into a coasting
+    // one and leaves its notch and climb time as they were: coasting lets go of both, so that the
+    // next powering climbs from notch 0 again, one notch per 400 ms.
+    PluginState s = atoTrain(ATO_ACCELERATE, 30.0f);
+    s.atoPowerNotch = 4;
+    s.atoPowerNotchCountdown = 300;
+    initialize(s, 0);
+    ASSERT_EQ(s.atoState, ATO_CRUISE);
+    StageFrame coast(28.0f, 100);
+    runAtoStage(s, coast.f);
+    EXPECT_EQ(s.atoState, ATO_CRUISE);
+    EXPECT_EQ(s.atoPowerNotch, 0);
+    EXPECT_EQ(s.atoPowerNotchCountdown, 0);
+    EXPECT_EQ(coast.f.handles.power, 0);
+    // Under the target by more than 3 km/h: powering again, from the bottom of the climb.
+    StageFrame slower(26.0f, 100);
+    runAtoStage(s, slower.f);
+    ASSERT_EQ(s.atoState, ATO_ACCELERATE);
+    for (int frame = 1; frame <= 8; ++frame) {
+        StageFrame fr(26.0f, 100);
+        runAtoStage(s, fr.f);
+        ASSERT_EQ(fr.f.handles.power, frame / 4) << "frame " << frame;
+    }
 }
 
 struct CapCase {

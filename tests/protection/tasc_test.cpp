@@ -39,9 +39,9 @@ struct PatternCase {
 };
 
 constexpr PatternCase kPatternCases[] = {
-    {-5.0f, 0.0f, 0.0f},        {0.0f, 0.0f, 0.0f},         {0.5f, 0.1759554f, 5e-8f},
-    {1.0f, 0.4038218f, 5e-8f},  {10.0f, 5.872614f, 5e-7f},  {20.0f, 11.94905f, 5e-6f},
-    {100.0f, 36.04996f, 5e-6f}, {1.0e9f, 120000.1f, 0.01f},
+    {-5.0f, 0.0f, 0.0f},       {0.0f, 0.0f, 0.0f},         {0.5f, 0.1759554f, 5e-8f},
+    {1.0f, 0.4038218f, 5e-8f}, {10.0f, 5.872614f, 5e-7f},  {20.0f, 11.94905f, 5e-6f},
+    {25.0f, 14.67395f, 5e-6f}, {100.0f, 36.04996f, 5e-6f}, {1.0e9f, 120000.1f, 0.01f},
 };
 
 TEST(Tasc, PatternSpeedByDistance) {
@@ -62,7 +62,7 @@ TEST(Tasc, ReachingTheThresholdStartsBraking) {
     for (const float speed : {-2.5f, -2.49f, 0.0f}) {
         PluginState s = tascTrain(TASC_PATTERN, 0.0f);
         StageFrame fr(speed);
-        runTascStage(s, fr.f);
+        runTascStage(s, fr.f, tascPatternStart(s));
         EXPECT_EQ(s.tascState, TASC_BRAKE) << "speed " << speed;
         EXPECT_EQ(fr.f.handles.brake, 0) << "no brake on the frame of the change";
         EXPECT_EQ(fr.panel[PANEL_LAMP_TASC_PATTERN], 1);
@@ -70,7 +70,7 @@ TEST(Tasc, ReachingTheThresholdStartsBraking) {
     }
     PluginState s = tascTrain(TASC_PATTERN, 0.0f);
     StageFrame fr(-2.51f);
-    runTascStage(s, fr.f);
+    runTascStage(s, fr.f, tascPatternStart(s));
     EXPECT_EQ(s.tascState, TASC_PATTERN);
 }
 
@@ -80,13 +80,13 @@ TEST(Tasc, ThresholdAtOneHundredMetres) {
         const bool braking = speed > 28.14f;
         PluginState up = tascTrain(TASC_PATTERN, 100.0f);
         StageFrame f1(speed);
-        runTascStage(up, f1.f);
+        runTascStage(up, f1.f, tascPatternStart(up));
         EXPECT_EQ(up.tascState, braking ? TASC_BRAKE : TASC_PATTERN) << "speed " << speed;
         EXPECT_NEAR(up.tascSpeed, 36.04996f, 5e-6f);
 
         PluginState down = tascTrain(TASC_BRAKE, 100.0f);
         StageFrame f2(speed);
-        runTascStage(down, f2.f);
+        runTascStage(down, f2.f, tascPatternStart(down));
         EXPECT_EQ(down.tascState, braking ? TASC_BRAKE : TASC_PATTERN) << "speed " << speed;
         EXPECT_EQ(f2.panel[PANEL_LAMP_TASC_SRV], braking ? 1 : 0) << "speed " << speed;
     }
@@ -97,7 +97,7 @@ TEST(Tasc, ChangeToBrakingClicksOnlyUnderTheAto) {
         PluginState s = tascTrain(TASC_PATTERN, 100.0f);
         s.atoState = ato;
         StageFrame fr(30.0f);
-        runTascStage(s, fr.f);
+        runTascStage(s, fr.f, tascPatternStart(s));
         EXPECT_EQ(s.tascState, TASC_BRAKE);
         EXPECT_EQ(s.playCLICKONCE, ato == ATO_DISABLED ? 0 : 1) << "atoState " << ato;
     }
@@ -121,7 +121,7 @@ TEST(Tasc, BrakesInProportionToTheExcessOverThePattern) {
     for (const DemandCase& c : kDemandCases) {
         PluginState s = tascTrain(TASC_BRAKE, 10.0f, c.cancel);
         StageFrame fr(pattern + c.overPattern);
-        runTascStage(s, fr.f);
+        runTascStage(s, fr.f, tascPatternStart(s));
         EXPECT_EQ(s.tascState, TASC_BRAKE);
         EXPECT_EQ(fr.f.handles.brake, c.brake) << "cancel " << c.cancel << ", over " << c.overPattern;
         EXPECT_EQ(fr.panel[PANEL_LAMP_TASC_SRV], 1) << "lit also without a brake";
@@ -134,14 +134,14 @@ TEST(Tasc, HoldingNotchClicksUnderTheAtoOnEveryFrame) {
     for (int frame = 0; frame < 3; ++frame) {
         s.playCLICKONCE = 0;
         StageFrame fr(5.0f);
-        runTascStage(s, fr.f);
+        runTascStage(s, fr.f, tascPatternStart(s));
         EXPECT_EQ(fr.f.handles.brake, 1);
         EXPECT_EQ(s.playCLICKONCE, 1) << "frame " << frame;
     }
     // A brake already applied is left alone and nothing clicks.
     s.playCLICKONCE = 0;
     StageFrame held(5.0f, 100, Handles{4, 0, 1, 0});
-    runTascStage(s, held.f);
+    runTascStage(s, held.f, tascPatternStart(s));
     EXPECT_EQ(held.f.handles.brake, 4);
     EXPECT_EQ(s.playCLICKONCE, 0);
 }
@@ -164,7 +164,7 @@ TEST(Tasc, OverrunBrakesHarderTheFurtherPast) {
         PluginState s = tascTrain(TASC_BRAKE, c.distance);
         s.tascSpeed = 3.0f;
         StageFrame fr(0.0f);
-        runTascStage(s, fr.f);
+        runTascStage(s, fr.f, tascPatternStart(s));
         EXPECT_EQ(fr.f.handles.brake, c.brake) << "distance " << c.distance;
         EXPECT_EQ(s.tascState, c.stateAfter) << "distance " << c.distance;
         EXPECT_EQ(s.tascSpeed, 0.0f) << "distance " << c.distance;
@@ -176,13 +176,13 @@ TEST(Tasc, OverrunBrakesHarderTheFurtherPast) {
 TEST(Tasc, NeverLowersAHigherBrake) {
     PluginState s = tascTrain(TASC_BRAKE, -0.05f);
     StageFrame fr(0.0f, 100, Handles{7, 0, 1, 0});
-    runTascStage(s, fr.f);
+    runTascStage(s, fr.f, tascPatternStart(s));
     EXPECT_EQ(fr.f.handles.brake, 7);
 
     const float pattern = patternAt(10.0f);
     PluginState run = tascTrain(TASC_BRAKE, 10.0f);
     StageFrame fr2(pattern + 2.0f, 100, Handles{9, 0, 1, 0});
-    runTascStage(run, fr2.f);
+    runTascStage(run, fr2.f, tascPatternStart(run));
     EXPECT_EQ(fr2.f.handles.brake, 9);
 }
 
@@ -190,15 +190,15 @@ TEST(Tasc, SwitchedOffItFollowsThePatternWithoutBrakingOrLamps) {
     PluginState s = tascTrain(TASC_PATTERN, 100.0f);
     s.tascEnabled = 0;
     StageFrame f1(40.0f);
-    runTascStage(s, f1.f);
+    runTascStage(s, f1.f, tascPatternStart(s));
     EXPECT_EQ(s.tascState, TASC_BRAKE);
     EXPECT_NEAR(s.tascSpeed, 36.04996f, 5e-6f);
     StageFrame f2(40.0f);
-    runTascStage(s, f2.f);
+    runTascStage(s, f2.f, tascPatternStart(s));
     EXPECT_EQ(f2.f.handles.brake, 0);
     s.tascDistance = -0.5f;
     StageFrame f3(1.0f);
-    runTascStage(s, f3.f);
+    runTascStage(s, f3.f, tascPatternStart(s));
     EXPECT_EQ(f3.f.handles.brake, 0);
     for (const StageFrame* fr : {&f1, &f2, &f3}) {
         EXPECT_EQ(fr->panel[PANEL_LAMP_TASC_POWER], 0);
@@ -210,7 +210,7 @@ TEST(Tasc, SwitchedOffItFollowsThePatternWithoutBrakingOrLamps) {
 TEST(Tasc, IgnoreStateWaitsOutItsDistance) {
     PluginState s = tascTrain(TASC_IGNORE, 0.01f);
     StageFrame f1(30.0f);
-    runTascStage(s, f1.f);
+    runTascStage(s, f1.f, tascPatternStart(s));
     EXPECT_EQ(s.tascState, TASC_IGNORE);
     EXPECT_EQ(f1.f.handles.brake, 0);
     EXPECT_EQ(f1.panel[PANEL_LAMP_TASC_POWER], 1);
@@ -218,7 +218,7 @@ TEST(Tasc, IgnoreStateWaitsOutItsDistance) {
     EXPECT_EQ(f1.panel[PANEL_LAMP_TASC_SRV], 0);
     s.tascDistance = 0.0f;
     StageFrame f2(30.0f);
-    runTascStage(s, f2.f);
+    runTascStage(s, f2.f, tascPatternStart(s));
     EXPECT_EQ(s.tascState, TASC_NORMAL);
 }
 
@@ -238,14 +238,14 @@ TEST(Tasc, RollingBackWhileBrakingIdlesTheAto) {
         PluginState s = tascTrain(TASC_BRAKE, 5.0f);
         s.atoState = c.atoBefore;
         StageFrame fr(c.speed);
-        runTascStage(s, fr.f);
+        runTascStage(s, fr.f, tascPatternStart(s));
         EXPECT_EQ(s.atoState, c.atoAfter) << "speed " << c.speed << ", ato " << c.atoBefore;
     }
     // Rolling back in the pattern state does nothing to the ATO.
     PluginState s = tascTrain(TASC_PATTERN, 100.0f);
     s.atoState = ATO_CRUISE;
     StageFrame fr(-1.0f);
-    runTascStage(s, fr.f);
+    runTascStage(s, fr.f, tascPatternStart(s));
     EXPECT_EQ(s.atoState, ATO_CRUISE);
 }
 
@@ -254,18 +254,18 @@ TEST(Tasc, UnknownSpeedWhileBrakingAsksForTheServiceNotch) {
     constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
     PluginState s = tascTrain(TASC_BRAKE, 50.0f);
     StageFrame fr(kNaN);
-    runTascStage(s, fr.f);
+    runTascStage(s, fr.f, tascPatternStart(s));
     EXPECT_EQ(s.tascState, TASC_BRAKE);
     EXPECT_EQ(fr.f.handles.brake, 8);
 
     // Infinitely fast, too; infinitely fast backwards is far under the threshold.
     PluginState fast = tascTrain(TASC_BRAKE, 50.0f);
     StageFrame f2(std::numeric_limits<float>::infinity());
-    runTascStage(fast, f2.f);
+    runTascStage(fast, f2.f, tascPatternStart(fast));
     EXPECT_EQ(f2.f.handles.brake, 8);
     PluginState back = tascTrain(TASC_BRAKE, 50.0f);
     StageFrame f3(-std::numeric_limits<float>::infinity());
-    runTascStage(back, f3.f);
+    runTascStage(back, f3.f, tascPatternStart(back));
     EXPECT_EQ(back.tascState, TASC_PATTERN);
     EXPECT_EQ(f3.f.handles.brake, 0);
 }

@@ -14,8 +14,8 @@
 
 #include "cab/keys.h"
 #include "calls/calls.h"
-#include "host/constants.h"
-#include "host/records.h"
+#include "core/constants.h"
+#include "core/records.h"
 #include "hostcall/plugin_library.h"
 #include "trackside/beacon.h"
 

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <iterator>
 
-#include "host/records.h"
-#include "host/state.h"
-#include "support/state_floats.h"  // written at build time from host/state.h
+#include "core/records.h"
+#include "core/state.h"
+#include "support/state_floats.h"  // written at build time from core/state.h
 
 namespace railcab::test {
 

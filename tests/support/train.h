@@ -8,11 +8,11 @@
 #include <cstring>
 #include <new>
 
-#include "host/constants.h"
+#include "core/constants.h"
+#include "core/records.h"
+#include "core/state.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
-#include "host/records.h"
-#include "host/state.h"
 
 namespace railcab::test {
 

@@ -330,7 +330,7 @@ TEST(Beacon, SupervisionStaysSoundOverANegativeSection) {
     std::array<int32_t, kSlotCount> sound{};
     for (int frame = 0; frame < 400; ++frame) {
         Frame f{-72.0f, 0, 100, Handles{0, 0, -1, 0}, panel.data(), sound.data()};
-        runAtcStage(s, f);
+        runAtcStage(s, f, atcBrakingCurveSquare(s));
         integrateDistance(s, f);
         ASSERT_FALSE(std::isnan(s.atcCurrentSpeed)) << "frame " << frame;
         ASSERT_EQ(f.handles.brake, 8) << "frame " << frame;

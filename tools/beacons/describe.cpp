@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "beacons/kinds.h"
-#include "host/constants.h"
+#include "core/constants.h"
 #include "trackside/beacon.h"
 
 namespace railcab::beacons {

@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "trackside/beacon.h"
 
 namespace railcab::beacons {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "trackside/beacon.h"
 
 namespace railcab::beacons {

@@ -48,7 +48,7 @@
 #include <variant>
 #include <vector>
 
-#include "host/records.h"
+#include "core/records.h"
 
 namespace railcab::calls {
 

@@ -11,7 +11,7 @@
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
 #include "check/profile.h"
-#include "host/constants.h"
+#include "core/constants.h"
 #include "protection/atc_profile.h"
 #include "scenario/scenario.h"
 #include "trackside/beacon.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/constants.h"
-#include "host/state.h"
+#include "core/constants.h"
+#include "core/state.h"
 #include "protection/atc_profile.h"
 #include "scenario/scenario.h"
 #include "trackside/beacon.h"

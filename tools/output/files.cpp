@@ -82,6 +82,10 @@ std::string refusedName(const fs::path& path) {
 
 std::string shownPath(const fs::path& path) { return printable(utf8(path)); }
 
+std::string tooLargeWhy(uintmax_t size, size_t limit) {
+    return size > limit ? "it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read" : "";
+}
+
 std::string inputProblem(const fs::path& path) {
     if (std::string why = refusedName(path); !why.empty()) return why;
     std::error_code ec;
@@ -102,9 +106,7 @@ std::optional<std::string> readWhole(const fs::path& path, size_t limit, const s
     std::error_code ec;
     if (fs::is_regular_file(path, ec)) {
         const auto size = fs::file_size(path, ec);
-        if (!ec && size > limit) {
-            return refuse("it is " + sizeText(size) + "; at most " + sizeText(limit) + " is read");
-        }
+        if (!ec && size > limit) return refuse(tooLargeWhy(size, limit));
     }
     std::ifstream in(path, std::ios::binary);
     if (!in) return refuse(std::generic_category().message(errno));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,6 +19,10 @@ std::string printable(std::string_view text);
 
 /// A path as a message shows it: as the user gave it (UTF-8), printable.
 std::string shownPath(const std::filesystem::path& path);
+
+/// Why a file of `size` bytes is not read where at most `limit` are ("it is 129 MiB; at most
+/// 128 MiB is read"), or empty where it is within the limit.
+std::string tooLargeWhy(uintmax_t size, size_t limit);
 
 /// True when the file name is one Windows keeps for a device (aux, con, nul, prn, com1-com9,
 /// lpt1-lpt9), in any case, with any extension and trailing dots or spaces: opening such a "file"

@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "cab/keys.h"
-#include "host/constants.h"
-#include "host/records.h"
+#include "core/constants.h"
+#include "core/records.h"
 
 namespace railcab::commands {
 

@@ -106,14 +106,16 @@ public:
         double maxOver = 0.0;    ///< km/h over the braking curve, ATC brake
         int32_t lowNotch = 0, highNotch = 0;
     };
+    /// The kinds of spell the event list follows, one rule each (report/spells.cpp).
+    static constexpr size_t kSpellKinds = 8;
 
 private:
     double seconds(int32_t clock) const { return (clock - start.startTime) / 1000.0; }
     void keep(const Point& p);
     void thin(bool keepLast);
+    void noteAnnouncementSounds(const FrameView& f, double now);
     void followSpells(const FrameView& f, double now);
-    void openSpell(Spell& sp, const char* kind, const FrameRecord& r, double now, std::string text);
-    void closeSpell(Spell& sp, double until, double untilPosition);
+    void endSpells();
 
     long frames_ = 0;
     long stride_ = 1;  ///< smooth points are kept on frames that are multiples of it
@@ -130,10 +132,10 @@ private:
     double doorsFrom_ = 0.0;
     double doorsFromPosition_ = 0.0;
     double lastPosition_ = 0.0;
-    Spell atcBrake_, tascBrake_, emergency_, hold_, tractionCut_, vigilance_, announcement_, radio_;
-    double automaticAnnouncementAt_ = -1e9;    ///< s: the last automatic announcement beacon
-    const char* announcementSound_ = nullptr;  ///< what the last announcement sound announced
-    double announcementSoundAt_ = -1e9;        ///< s
+    std::array<Spell, kSpellKinds> spellsOn_{};  ///< in the order of the spells' rules
+    double automaticAnnouncementAt_ = -1e9;      ///< s: the last automatic announcement beacon
+    const char* announcementSound_ = nullptr;    ///< what the last announcement sound announced
+    double announcementSoundAt_ = -1e9;          ///< s
     bool stationAnnouncementArmed_ = false;
 };
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <ostream>
 
-#include "host/constants.h"
-#include "host/state.h"
+#include "core/constants.h"
+#include "core/state.h"
 #include "version.h"
 
 namespace railcab::sim {

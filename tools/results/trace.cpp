@@ -15,7 +15,7 @@
 #include <ostream>
 #include <vector>
 
-#include "host/records.h"
+#include "core/records.h"
 #include "results/trace.h"
 #include "sim/simulation.h"
 #include "sim/text.h"

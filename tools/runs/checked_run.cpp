@@ -28,7 +28,7 @@ std::optional<Summary> runWithOutputs(const Scenario& scenario, const hostcall::
                                       SimOptions options, const RunStreams& streams,
                                       const std::string& pluginName, bool strict, std::string& traceError) {
     const PlayRun simulated = [&](const std::vector<RunObserver*>& observers) {
-        options.observers = observers;
+        options.observers.insert(options.observers.begin(), observers.begin(), observers.end());
         return simulate(scenario, plugin, options);
     };
     return writeRunOutputs(scenario, simulated, streams, pluginName, true, strict, traceError);

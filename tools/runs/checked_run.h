@@ -27,7 +27,8 @@ struct RunStreams {
     std::filesystem::path scratchDir;  ///< where the trace keeps its rows until the run ends
 };
 
-/// Runs `scenario` on `plugin` with `options` (its observers are this function's own) and writes
+/// Runs `scenario` on `plugin` with `options` (the outputs' observers first, then any in `options`,
+/// such as the page's progress) and writes
 /// the trace, summary.json and report.html to `streams`. The summary holds the expectations met
 /// and failed (`strict`: a warning fails the run too); none where the trace could not be
 /// written, and then `traceError` says why.

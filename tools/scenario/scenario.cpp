@@ -11,7 +11,7 @@
 #include <unordered_set>
 
 #include "beacons/encode.h"
-#include "host/constants.h"
+#include "core/constants.h"
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
 #include "scenario/scenario_keys.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cab/keys.h"
-#include "host/records.h"
+#include "core/records.h"
 #include "scenario/scenario_keys.h"
 
 namespace railcab::sim {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/records.h"
+#include "core/records.h"
 
 namespace railcab {
 struct PluginState;

@@ -2,7 +2,7 @@
 // exactly for the constant acceleration they give over one frame.
 #pragma once
 
-#include "host/records.h"
+#include "core/records.h"
 #include "scenario/scenario.h"
 
 namespace railcab::sim {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "sim/text.h"
 
 namespace railcab::sim {

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "host/records.h"
-#include "host/state.h"
+#include "core/records.h"
+#include "core/state.h"
 #include "sim/observer.h"
 
 namespace railcab::sim {

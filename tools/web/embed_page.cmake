@@ -1,10 +1,14 @@
-# Writes railcab.html: the page with the module (railcab.js, the WebAssembly inlined), the cab desk
-# (cab.js, cab.css) and the bundled examples in it, one file that opens from disk.
-# cmake -DPAGE=page.html -DJS=railcab.js -DCAB_JS=cab.js -DCAB_CSS=cab.css -DEXAMPLES_DIR=examples
-#       -DOUT=railcab.html -P embed_page.cmake
+# Writes railcab.html: the page with the module (railcab.js, the WebAssembly inlined), the page's
+# script (page.js and the cab desk it imports, joined), its worker's script (worker.js, joined),
+# the desk's style and the bundled examples in it, one file that opens from disk.
+# cmake -DPAGE=page.html -DJS=railcab.js -DPAGE_JS=page.js -DWORKER_JS=worker.js -DMODULE_DIRS=dir;dir
+#       -DJOIN_MODULES=join_modules.cmake -DCAB_CSS=cab.css -DEXAMPLES_DIR=examples -DOUT=railcab.html
+#       -P embed_page.cmake
+include(${JOIN_MODULES})
 file(READ ${PAGE} page)
 file(READ ${JS} js)
-file(READ ${CAB_JS} cab_js)
+railcab_join_modules(page_js ${PAGE_JS} ${MODULE_DIRS})
+railcab_join_modules(worker_js ${WORKER_JS} ${MODULE_DIRS})
 file(READ ${CAB_CSS} cab_css)
 file(GLOB examples ${EXAMPLES_DIR}/*.toml)
 list(SORT examples)
@@ -17,11 +21,10 @@ foreach(example ${examples})
   string(REPLACE "<" "&lt;" toml "${toml}")
   string(APPEND areas "<textarea data-example=\"${name}\">${toml}</textarea>\n")
 endforeach()
-foreach(script JS CAB_JS)
-  file(READ ${${script}} text)
-  string(FIND "${text}" "</script" inside)
+foreach(script js page_js worker_js)
+  string(FIND "${${script}}" "</script" inside)
   if(NOT inside EQUAL -1)
-    message(FATAL_ERROR "${${script}} holds </script, which would end the page's script early")
+    message(FATAL_ERROR "${script} holds </script, which would end the page's script early")
   endif()
 endforeach()
 string(FIND "${cab_css}" "</style" inside)
@@ -30,7 +33,8 @@ if(NOT inside EQUAL -1)
 endif()
 string(REPLACE "@RAILCAB_EXAMPLES@" "${areas}" page "${page}")
 string(REPLACE "@RAILCAB_CAB_CSS@" "${cab_css}" page "${page}")
-string(REPLACE "@RAILCAB_CAB_JS@" "${cab_js}" page "${page}")
+string(REPLACE "@RAILCAB_PAGE_JS@" "${page_js}" page "${page}")
+string(REPLACE "@RAILCAB_WORKER_JS@" "${worker_js}" page "${page}")
 string(REPLACE "@RAILCAB_JS@" "${js}" page "${page}")
 file(WRITE ${OUT}.part "${page}")
 file(RENAME ${OUT}.part ${OUT})

@@ -5,9 +5,9 @@
 
 #include "cab/doors.h"
 #include "cab/keys.h"
+#include "core/state.h"
 #include "host/frame.h"
 #include "host/handle_intake.h"
-#include "host/state.h"
 #include "hostcall/plugin_library.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"

@@ -14,7 +14,13 @@
 #include "results/summary.h"
 #include "runs/checked_run.h"
 #include "scenario/scenario.h"
+#include "strict_toml/strict_toml.h"
 #include "web/linked_plugin.h"
+
+// Hands a run's progress to the page's worker, where it set Module.railcabProgress.
+EM_JS(void, railcabReportProgress, (double frames, double of, double position), {
+    if (Module.railcabProgress) Module.railcabProgress(frames, of, position);
+});
 
 namespace {
 
@@ -64,9 +70,39 @@ void appendFinding(std::string& json, const std::string& path, const check::Sour
     json += "]}";
 }
 
+/// Tells the page how far a run has come, every 500 frames: the page's worker hands it on to the
+/// page, which shows it while the run goes on (the module elsewhere has no such hook: a no-op).
+class Progress : public sim::RunObserver {
+public:
+    explicit Progress(double frames) : frames_(frames) {}
+    void frame(const sim::FrameView& f) override {
+        if (++count_ % 500 != 0) return;
+        railcabReportProgress(static_cast<double>(count_), frames_, static_cast<double>(f.record.position));
+    }
+
+private:
+    double frames_;
+    long count_ = 0;
+};
+
 }  // namespace
 
 extern "C" {
+
+/// The largest scenario file railcab reads, in bytes: the page refuses a larger file before it
+/// reads it.
+EMSCRIPTEN_KEEPALIVE double railcabScenarioLimit() { return static_cast<double>(strict_toml::kMaxBytes); }
+
+/// What `railcab sim` says of a scenario file of `size` bytes named `path` that it does not read
+/// for its size ("" where it would read it).
+EMSCRIPTEN_KEEPALIVE const char* railcabScenarioTooLarge(const char* path, double size) {
+    static std::string said;
+    const std::string why = output::tooLargeWhy(static_cast<uintmax_t>(size), strict_toml::kMaxBytes);
+    said = why.empty() ? ""
+                       : output::printable(path) + ": cannot read the scenario: " + why + "\n" +
+                             output::printable(path) + ": not run\n";
+    return said.c_str();
+}
 
 /// Runs the scenario `tomlText` of `length` bytes (named `path` in the outputs and messages) at
 /// `frameMs`; the length, not a NUL, ends it, so a file holding a NUL byte is refused for it as
@@ -101,6 +137,8 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, int length, co
     std::ostringstream report;
     sim::SimOptions options;
     options.frameMs = frameMs;
+    Progress progress(frames);
+    options.observers = {&progress};
     std::string traceError;
     const std::optional<sim::Summary> ran =
         sim::runWithOutputs(*scenario, RunPlugin::exports, options, {trace, summaryJson, report, "/tmp"},

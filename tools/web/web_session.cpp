@@ -16,42 +16,18 @@
 #include "scenario/scenario.h"
 #include "sim/simulation.h"
 #include "sim/stands.h"
+#include "web/drive_layout.h"
 #include "web/linked_plugin.h"
 
 namespace {
 
 using namespace railcab;
+using namespace railcab::web;
 
 struct DriveTag {};
 struct BenchTag {};
 using DrivePlugin = web::LinkedPlugin<DriveTag>;
 using BenchPlugin = web::LinkedPlugin<BenchTag>;
-
-/// What the page reads of the last frame, one double each, at these places of railcabDriveState().
-enum StateField {
-    kRunSeconds,  ///< s since the first frame
-    kClockMs,     ///< host clock
-    kPosition,    ///< m, the front where the plug-in saw it
-    kSpeed,       ///< km/h
-    kBrake,       ///< returned handles
-    kPower,
-    kReverser,
-    kReserved,
-    kDriverPower,
-    kDriverBrake,
-    kDriverReverser,
-    kDoorsOpen,
-    kAtcCurve,     ///< km/h, NaN where none applies
-    kTascPattern,  ///< km/h, NaN where none applies
-    kFrames,       ///< frames run so far
-    kGoesOn,       ///< 1 until the run comes to where `railcab sim` would end it
-    kEmergencyNotch,
-    kPowerNotches,
-    kBrakeNotches,
-    kFrameMs,
-    kEventsWaiting,  ///< host events not yet read with railcabDriveEvents
-    kStateFields
-};
 
 /// Keeps what the page shows of the last frame, and the host's events since the page last read
 /// them (beacons, signals, doors, the driver's own calls), one line each.
@@ -154,13 +130,9 @@ EMSCRIPTEN_KEEPALIVE int railcabDriveStart(const char* tomlText, int length, con
 /// 7 doors close, 8 both ATO start buttons pressed and held until the start completes.
 EMSCRIPTEN_KEEPALIVE void railcabDriveAct(int kind, int value) {
     if (!g_drive) return;
-    static constexpr sim::ActionKind kKinds[] = {
-        sim::ActionKind::Power,     sim::ActionKind::Brake,      sim::ActionKind::Reverser,
-        sim::ActionKind::KeyDown,   sim::ActionKind::KeyUp,      sim::ActionKind::Horn,
-        sim::ActionKind::DoorsOpen, sim::ActionKind::DoorsClose, sim::ActionKind::AtoStart};
-    if (kind < 0 || kind >= static_cast<int>(std::size(kKinds))) return;
+    if (kind < 0 || kind >= static_cast<int>(std::size(kDriveActs))) return;
     sim::DriverAction a;
-    a.kind = kKinds[kind];
+    a.kind = kDriveActs[kind].kind;
     a.value = value;
     g_drive->run->act(a);
 }

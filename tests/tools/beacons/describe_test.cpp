@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "host/constants.h"
-#include "host/state.h"
+#include "core/constants.h"
+#include "core/state.h"
 #include "trackside/beacon.h"
 
 namespace railcab::beacons {

@@ -38,7 +38,9 @@ advance = 70
 
 /// Where the test files go: the test's own build folder, so that two builds tested side by side on
 /// one machine never share a file (each test here names its files apart).
-std::string scratch() { return std::string(RAILCAB_CHECK_TEST_DIR) + "/"; }
+// const: `"literal" + this` then copies; GCC 12 sees a false -Wrestrict in the insert into a
+// temporary string that it would take otherwise (Release builds only).
+const std::string scratch() { return std::string(RAILCAB_CHECK_TEST_DIR) + "/"; }
 
 struct CheckRun {
     int status;

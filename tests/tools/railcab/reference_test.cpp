@@ -9,8 +9,8 @@
 
 #include "cab/doors.h"
 #include "cab/keys.h"
-#include "host/constants.h"
-#include "host/state.h"
+#include "core/constants.h"
+#include "core/state.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
 

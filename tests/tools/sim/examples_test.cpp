@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "hostcall/plugin_library.h"
 #include "results/summary.h"
 #include "results/trace.h"

@@ -151,7 +151,9 @@ std::string parseFaults(const std::string& text) {
     return doc ? faults.text() : faults.text() + (faults.any() ? "" : "(refused without a fault)");
 }
 
-std::string parts(const std::string& part, int count, const std::string& between) {
+// Returned const so that `"literal" + parts(...)` copies instead of inserting into the temporary:
+// GCC 12's optimiser sees an overlapping memcpy in that insert (a false -Wrestrict, Release only).
+const std::string parts(const std::string& part, int count, const std::string& between) {
     std::string s;
     for (int i = 0; i < count; ++i)
         s += (i == 0 ? "" : between) + part;

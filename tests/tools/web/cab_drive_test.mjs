@@ -39,7 +39,7 @@ tab.on("pageerror", (e) => errors.push(e.message));
 await tab.goto(pathToFileURL(path.resolve(page)).href + "#drive=ato_two_stations&paused&log");
 await tab.waitForSelector(".cab-desk", { timeout: 30000 });
 
-const state = () => tab.evaluate(() => RailcabCab.state());
+const state = () => tab.evaluate(() => railcab.cab.state());
 const frames = async (n) => {
   for (let i = 0; i < n; i++) await tab.keyboard.press("n");
 };
@@ -68,8 +68,10 @@ await tab.keyboard.up("2");
 await tab.keyboard.up("1");
 await frames(150);
 const underAto = await state();
-check(underAto.speed > 10 && underAto.driverPower === 0 && underAto.power > 0,
-      "the ATO drives the train after the start: " + JSON.stringify(underAto));
+check(
+  underAto.speed > 10 && underAto.driverPower === 0 && underAto.power > 0,
+  "the ATO drives the train after the start: " + JSON.stringify(underAto),
+);
 // The ATO given up (mode selector down to ATC), the brake beyond B2, the controller key turned,
 // the brake off and two notches of power; then the brake, the horn, the emergency brake and the
 // cab's switches.
@@ -86,7 +88,7 @@ check(emergency.brake === emergency.emergencyNotch, "the emergency brake is retu
 await press("v", "l", "u", "u");
 await frames(20);
 
-const log = await tab.evaluate(() => RailcabCab.frameLog());
+const log = await tab.evaluate(() => railcab.cab.frameLog());
 const saved = async (button, file) => {
   const [download] = await Promise.all([tab.waitForEvent("download"), tab.click('.cab-bar >> text="' + button + '"')]);
   const to = path.join(outDir, file);
@@ -108,12 +110,28 @@ fs.writeFileSync(path.join(outDir, "replay_frames.txt"), replayed);
 check(log.length > 700, "the page kept every frame: " + log.length);
 check(lines.length === log.length, "replay plays as many frames as the page ran: " + lines.length + " vs " + log.length);
 const first = log.findIndex((l, i) => l !== lines[i]);
-check(first === -1, "every frame is the same in the page and in railcab replay" +
-      (first === -1 ? "" : "; first difference at frame " + (first + 1) + " (both in " + outDir + "):\n  page:   " +
-       log[first].slice(0, 200) + "\n  replay: " + (lines[first] || "(none)").slice(0, 200)));
-const trace = fs.readFileSync(traceFile, "utf8").split("\n").filter((l) => l);
-check(trace.length === log.length + 1 && trace[0].startsWith("time_s,clock_ms,position_m,speed_kmh,brake,power"),
-      "the trace download has a header and every frame: " + trace.length + " lines");
+check(
+  first === -1,
+  "every frame is the same in the page and in railcab replay" +
+    (first === -1
+      ? ""
+      : "; first difference at frame " +
+        (first + 1) +
+        " (both in " +
+        outDir +
+        "):\n  page:   " +
+        log[first].slice(0, 200) +
+        "\n  replay: " +
+        (lines[first] || "(none)").slice(0, 200)),
+);
+const trace = fs
+  .readFileSync(traceFile, "utf8")
+  .split("\n")
+  .filter((l) => l);
+check(
+  trace.length === log.length + 1 && trace[0].startsWith("time_s,clock_ms,position_m,speed_kmh,brake,power"),
+  "the trace download has a header and every frame: " + trace.length + " lines",
+);
 
 // Leave, then the page's Drive button on another example at another frame time.
 await tab.click('.cab-bar >> text="Leave"');
@@ -124,7 +142,7 @@ await tab.click("#drive");
 await tab.waitForSelector(".cab-desk");
 const title = await tab.textContent(".cab-title");
 check(/overspeed/i.test(title), "Drive opens the cab on the example picked: " + title);
-await tab.keyboard.press("p");  // pause the wall clock, then one frame
+await tab.keyboard.press("p"); // pause the wall clock, then one frame
 await tab.keyboard.press("n");
 const manual = await state();
 check(manual.frameMs === 50 && manual.frames >= 1, "the drive runs at the frame time asked for: " + JSON.stringify(manual));

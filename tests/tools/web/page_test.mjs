@@ -58,9 +58,12 @@ const untilStatus = (states) =>
   tab.waitForFunction((s) => s.includes(document.getElementById("status").dataset.state), states, { timeout: 60000 });
 const untilShown = (title) =>
   tab.waitForFunction(
-    (t) => document.getElementById("source-title").textContent === t &&
-           !["loading", "checking"].includes(document.getElementById("status").dataset.state),
-    title, { timeout: 60000 });
+    (t) =>
+      document.getElementById("source-title").textContent === t &&
+      !["loading", "checking"].includes(document.getElementById("status").dataset.state),
+    title,
+    { timeout: 60000 },
+  );
 
 const size = fs.statSync(page).size;
 console.log("railcab.html: " + size + " bytes");
@@ -76,21 +79,30 @@ check((await tab.textContent("#outcome")) === "Passed", "the outcome reads Passe
 
 // The downloads, read back from the page, against the native files.
 const downloads = await tab.evaluate(async () =>
-  Promise.all([...document.querySelectorAll("#downloads a[download]")].map(async (a) => {
-    const bytes = await (await fetch(a.href)).arrayBuffer();
-    return { name: a.download, size: bytes.byteLength, text: new TextDecoder().decode(bytes) };
-  })));
+  Promise.all(
+    [...document.querySelectorAll("#downloads a[download]")].map(async (a) => {
+      const bytes = await (await fetch(a.href)).arrayBuffer();
+      return { name: a.download, size: bytes.byteLength, text: new TextDecoder().decode(bytes) };
+    }),
+  ),
+);
 const download = (name) => downloads.find((d) => d.name === name) || { text: "", size: -1 };
 // What the page cannot share with the native run: the plug-in's file (the page has it inside
 // itself) and, where the two builds were made from different commits, the version text.
 const asNative = (text, web) => text.split(ato.plugin).join("railcab.html").split(ato.version).join(web);
 const webVersion = (/"railcab_version": "(.*)",/.exec(download("summary.json").text) || [])[1];
-check(download("trace.csv").text === ato.trace && download("trace.csv").size === Buffer.byteLength(ato.trace),
-      "trace.csv downloads the native trace byte for byte");
-check(download("summary.json").text === asNative(ato.summaryJson, webVersion),
-      "summary.json downloads the native summary (the plug-in's path and the version aside)");
-check(download("report.html").text === asNative(ato.report, webVersion),
-      "report.html downloads the native report (the plug-in's path and the version aside)");
+check(
+  download("trace.csv").text === ato.trace && download("trace.csv").size === Buffer.byteLength(ato.trace),
+  "trace.csv downloads the native trace byte for byte",
+);
+check(
+  download("summary.json").text === asNative(ato.summaryJson, webVersion),
+  "summary.json downloads the native summary (the plug-in's path and the version aside)",
+);
+check(
+  download("report.html").text === asNative(ato.report, webVersion),
+  "report.html downloads the native report (the plug-in's path and the version aside)",
+);
 
 // The report, drawn in the page.
 let frame;
@@ -117,8 +129,7 @@ await tab.click("#run");
 await untilStatus(["passed", "failed", "error"]);
 const gap = nativeSim("examples/power_rail_gap.toml", sourceDir, 50, "power_rail_gap");
 check((await tab.textContent("#summary")) === gap.printed, "power_rail_gap at 50 ms shows the summary railcab sim prints");
-const gapTrace = await tab.evaluate(async () =>
-  (await fetch(document.querySelector('#downloads a[download="trace.csv"]').href)).text());
+const gapTrace = await tab.evaluate(async () => (await fetch(document.querySelector('#downloads a[download="trace.csv"]').href)).text());
 check(gapTrace === gap.trace, "power_rail_gap at 50 ms downloads the native trace");
 await tab.fill("#frame", "0");
 await tab.click("#run");
@@ -133,25 +144,36 @@ const native = nativeCheck("worst_route.toml", path.dirname(worst));
 const listed = await tab.evaluate(() => ({
   printed: [...document.querySelectorAll("#findings li")].map((li) => li.textContent).join(""),
   count: document.getElementById("count").textContent,
-  marked: Object.fromEntries([...document.querySelectorAll(".source .line.error, .source .line.warning, .source .line.note")]
-    .map((row) => [row.id.slice(5), row.className.replace("line", "").trim()])),
+  marked: Object.fromEntries(
+    [...document.querySelectorAll(".source .line.error, .source .line.warning, .source .line.note")].map((row) => [
+      row.id.slice(5),
+      row.className.replace("line", "").trim(),
+    ]),
+  ),
 }));
-check(listed.printed === withoutCount(native.stderr) && native.stderr.endsWith("\n" + listed.count + "\n"),
-      "the findings of the mistaken route read as railcab check prints them");
+check(
+  listed.printed === withoutCount(native.stderr) && native.stderr.endsWith("\n" + listed.count + "\n"),
+  "the findings of the mistaken route read as railcab check prints them",
+);
 check(listed.count === "5 errors, 7 warnings", "the count of the mistaken route: " + listed.count);
 check((await status()) === "error", "a route with errors shows the error state");
 const places = [...native.stderr.matchAll(/^worst_route\.toml:(\d+):\d+: (error|warning|note):/gm)];
-check(places.every(([, line]) => listed.marked[line] !== undefined), "every finding's line is marked in the text");
+check(
+  places.every(([, line]) => listed.marked[line] !== undefined),
+  "every finding's line is marked in the text",
+);
 check(listed.marked["7"] === "error", "the error on line 7 marks its line as an error");
-check(Object.keys(listed.marked).length === new Set(places.map(([, line]) => line)).size,
-      "no line is marked without a finding");
+check(Object.keys(listed.marked).length === new Set(places.map(([, line]) => line)).size, "no line is marked without a finding");
 // A click on the last finding brings its line into the text's view.
 const last = places[places.length - 1][1];
 await tab.click("#findings li:last-child");
 const seen = await tab.evaluate((n) => {
   const row = document.getElementById("line-" + n).getBoundingClientRect();
   const box = document.getElementById("source").getBoundingClientRect();
-  return { inBox: row.top >= box.top && row.bottom <= box.bottom, current: document.getElementById("line-" + n).classList.contains("current") };
+  return {
+    inBox: row.top >= box.top && row.bottom <= box.bottom,
+    current: document.getElementById("line-" + n).classList.contains("current"),
+  };
 }, last);
 check(seen.inBox && seen.current, "a click on the finding at line " + last + " scrolls its line into view and marks it");
 
@@ -166,9 +188,11 @@ const mendedDir = path.join(outDir, "mended");
 fs.mkdirSync(mendedDir, { recursive: true });
 fs.writeFileSync(path.join(mendedDir, "worst_route.toml"), mended);
 const nativeMended = nativeCheck("worst_route.toml", mendedDir);
-check((await tab.textContent("#findings")) === withoutCount(nativeMended.stderr) &&
-      nativeMended.stderr.endsWith("\n" + (await tab.textContent("#count")) + "\n"),
-      "the mended route is checked as railcab check checks the mended file");
+check(
+  (await tab.textContent("#findings")) === withoutCount(nativeMended.stderr) &&
+    nativeMended.stderr.endsWith("\n" + (await tab.textContent("#count")) + "\n"),
+  "the mended route is checked as railcab check checks the mended file",
+);
 check(!(await tab.getAttribute("#line-7", "class")).includes("error"), "the mended line is no longer marked");
 const saved = await tab.evaluate(async () => {
   const a = document.getElementById("save");
@@ -178,23 +202,99 @@ check(!saved.hidden && saved.name === "worst_route.toml" && saved.text === mende
 
 // A file the reader refuses, dropped on the page: its fault at its line, and no run.
 const bad = path.join(sourceDir, "tests", "tools", "sim", "data", "bad_beacon.toml");
-const dropped = await tab.evaluateHandle((bytes) => {
-  const dt = new DataTransfer();
-  dt.items.add(new File([new Uint8Array(bytes)], "bad_beacon.toml"));
-  return dt;
-}, [...fs.readFileSync(bad)]);
+const dropped = await tab.evaluateHandle(
+  (bytes) => {
+    const dt = new DataTransfer();
+    dt.items.add(new File([new Uint8Array(bytes)], "bad_beacon.toml"));
+    return dt;
+  },
+  [...fs.readFileSync(bad)],
+);
 await tab.dispatchEvent("#drop", "drop", { dataTransfer: dropped });
 await untilShown("bad_beacon.toml");
 const badCheck = nativeCheck("bad_beacon.toml", path.dirname(bad));
-check((await tab.textContent("#findings")) === withoutCount(badCheck.stderr),
-      "the dropped file's reading fault reads as railcab check prints it");
+check(
+  (await tab.textContent("#findings")) === withoutCount(badCheck.stderr),
+  "the dropped file's reading fault reads as railcab check prints it",
+);
 check((await tab.getAttribute("#line-12", "class")).includes("error"), "the reading fault marks line 12");
 await tab.click("#run");
 await untilStatus(["passed", "failed", "error"]);
-const badSim = spawnSync(railcab, ["sim", "bad_beacon.toml", "--out", path.join(outDir, "bad")], { cwd: path.dirname(bad), encoding: "utf8" });
+const badSim = spawnSync(railcab, ["sim", "bad_beacon.toml", "--out", path.join(outDir, "bad")], {
+  cwd: path.dirname(bad),
+  encoding: "utf8",
+});
 check((await tab.textContent("#outcome")) === "Could not run", "the refused file could not run");
 check((await tab.textContent("#messages")) === badSim.stderr, "the refused run says what railcab sim says");
 check((await tab.$$("#downloads a")).length === 0, "a run that could not run offers no downloads");
+
+// A long run goes on in the page's worker: the page shows how far it has come, stays live, and
+// stops it on Stop; the next run gets a fresh worker.
+const longText = fs
+  .readFileSync(path.join(sourceDir, "examples", "ato_two_stations.toml"), "utf8")
+  .replace("duration = 600.0", "duration = 9000.0")
+  .replace("end_at_last_stop = true", "end_at_last_stop = false");
+const longFile = path.join(outDir, "long_run.toml");
+fs.writeFileSync(longFile, longText);
+await tab.setInputFiles("#file", longFile);
+await untilShown("long_run.toml");
+await tab.fill("#frame", "1");
+await tab.click("#run");
+await tab.waitForFunction(() => /frame [\d,]+ of at most 9,000,000 \(\d+ %\)/.test(document.getElementById("status").textContent), null, {
+  timeout: 60000,
+});
+check(await tab.isVisible("#stop"), "a long run shows its progress and a Stop button: " + (await tab.textContent("#status")));
+const asked = Date.now();
+await tab.evaluate(() => document.getElementById("status").dataset.state);
+check(Date.now() - asked < 1000, "the page answers while the run goes on (" + (Date.now() - asked) + " ms)");
+await tab.click("#stop");
+await untilStatus(["stopped"]);
+check(await tab.isHidden("#stop"), "Stop ends the run and goes away");
+check(!(await tab.isDisabled("#run")), "after Stop the page can run again");
+await tab.fill("#frame", "50");
+await tab.selectOption("#example", "power_rail_gap");
+await untilShown("examples/power_rail_gap.toml");
+await tab.click("#run");
+await untilStatus(["passed", "failed", "error"]);
+check((await tab.textContent("#summary")) === gap.printed, "after a stopped run the next run is the native run");
+await tab.fill("#frame", "20");
+
+// A file of very many lines is checked whole but shown only in part, so the tab keeps its memory.
+const manyFile = path.join(outDir, "many_lines.toml");
+fs.writeFileSync(manyFile, "# a comment\n".repeat(150000) + "[train\n");
+await tab.setInputFiles("#file", manyFile);
+await untilShown("many_lines.toml");
+const many = await tab.evaluate(() => ({
+  rows: document.querySelectorAll("#source .line[id]").length,
+  more: document.querySelector("#source .line.more")?.textContent,
+}));
+check(many.rows === 100000 && /50,001 more lines/.test(many.more), "150 001 lines: the first 100 000 shown, the rest said: " + many.more);
+const manyCheck = nativeCheck("many_lines.toml", outDir);
+check((await tab.textContent("#count")) === manyCheck.stderr.trimEnd().split("\n").pop(), "the check reads past the lines shown");
+
+// A file over the size railcab reads is refused as railcab sim refuses it, before it is read.
+const hugeFile = path.join(outDir, "huge.toml");
+fs.writeFileSync(hugeFile, "");
+fs.truncateSync(hugeFile, 129 * 1024 * 1024);
+const hugeSim = spawnSync(railcab, ["sim", "huge.toml", "--out", path.join(outDir, "huge")], { cwd: outDir, encoding: "utf8" });
+const shownBefore = await tab.textContent("#source-title");
+const huge = await tab.evaluateHandle(() => {
+  const dt = new DataTransfer();
+  dt.items.add(new File([new Uint8Array(129 * 1024 * 1024)], "huge.toml"));
+  return dt;
+});
+await tab.dispatchEvent("#drop", "drop", { dataTransfer: huge });
+await untilStatus(["error"]);
+check((await tab.textContent("#messages")) === hugeSim.stderr, "a 129 MiB file is refused with railcab sim's words: " + hugeSim.stderr);
+check((await tab.textContent("#status")) === hugeSim.stderr.split("\n")[0], "the status says why");
+check((await tab.textContent("#source-title")) === shownBefore, "the refused file is not shown");
+fs.rmSync(hugeFile);
+
+// A link whose name is no proper escape still loads the page, and says there is no such example.
+await tab.goto(pathToFileURL(path.resolve(page)).href + "#run=%E0%A4%A");
+await tab.reload();
+await untilStatus(["error"]);
+check((await tab.textContent("#status")).includes('No example is named "%E0%A4%A"'), "a #run= link of a broken escape says so");
 
 // A link to an example that is not there.
 await tab.goto(pathToFileURL(path.resolve(page)).href + "#run=no_such_line");

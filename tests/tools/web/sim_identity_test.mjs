@@ -27,15 +27,14 @@ const withBytes = (bytes, fn) => {
   }
 };
 const run = (bytes, name, frameMs) =>
-  withBytes(bytes, (at, n) =>
-    wasm.ccall("railcabRunScenario", "number", ["number", "number", "string", "number"], [at, n, name, frameMs]));
+  withBytes(bytes, (at, n) => wasm.ccall("railcabRunScenario", "number", ["number", "number", "string", "number"], [at, n, name, frameMs]));
 const check = (bytes, name) =>
   withBytes(bytes, (at, n) => wasm.ccall("railcabCheck", "number", ["number", "number", "string"], [at, n, name]));
 const text = (name) => wasm.UTF8ToString(wasm.ccall(name, "number", [], []));
 const comparable = (summary) =>
   summary
     .split("\n")
-    .filter((line) => !/^  "(plugin|railcab_version)": /.test(line))
+    .filter((line) => !/^ {2}"(plugin|railcab_version)": /.test(line))
     .join("\n");
 
 let failed = 0;
@@ -50,7 +49,7 @@ for (const file of examples.sort()) {
         stdio: "pipe",
       });
     } catch (e) {
-      if (e.status !== 1) throw e;  // a failed expectation is an outcome like any other
+      if (e.status !== 1) throw e; // a failed expectation is an outcome like any other
     }
     const status = run(fs.readFileSync(path.join(sourceDir, scenario)), scenario, frameMs);
     const what = scenario + " at " + frameMs + " ms";
@@ -89,8 +88,16 @@ for (const file of examples.sort()) {
   const status = run(withNul, file, 20);
   if (status !== native.status || text("railcabMessages") !== native.stderr || status !== 2) {
     failed++;
-    console.log("FAIL a NUL byte: status " + status + " in the module, " + native.status + " native; the module said:\n" +
-                text("railcabMessages") + "native:\n" + native.stderr);
+    console.log(
+      "FAIL a NUL byte: status " +
+        status +
+        " in the module, " +
+        native.status +
+        " native; the module said:\n" +
+        text("railcabMessages") +
+        "native:\n" +
+        native.stderr,
+    );
   }
   const nativeCheck = spawnSync(path.resolve(railcab), ["check", file], { encoding: "utf8" });
   if (check(withNul, file) !== nativeCheck.status || text("railcabCheckPrinted") !== nativeCheck.stderr) {
@@ -123,6 +130,5 @@ for (const file of checked) {
     console.log("FAIL railcab check " + file + ": the list of findings is not what the command prints");
   }
 }
-console.log(failed === 0 ? "all " + examples.length * 2 + " runs and " + checked.length + " checks identical"
-                         : failed + " differences");
+console.log(failed === 0 ? "all " + examples.length * 2 + " runs and " + checked.length + " checks identical" : failed + " differences");
 process.exit(failed === 0 ? 0 : 1);

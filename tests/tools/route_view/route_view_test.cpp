@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hostcall/plugin_library.h"
-#include "report/route.h"
+#include "route_view/route_view.h"
 #include "scenario/scenario.h"
 #include "sim/simulation.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "report/report.h"
 #include "sim/simulation.h"
 

@@ -83,7 +83,7 @@ function inkOf(page) {
         }
       }
       return { id: el.id, canvases: canvases.length, inked, colours: Object.fromEntries(colours) };
-    })
+    }),
   );
 }
 
@@ -123,7 +123,7 @@ try {
 
   // The summary table and the stops table show summary.json's values.
   const cells = await page.evaluate(() =>
-    [...document.querySelectorAll("td[data-key]")].map((td) => [td.dataset.key, td.textContent.trim()])
+    [...document.querySelectorAll("td[data-key]")].map((td) => [td.dataset.key, td.textContent.trim()]),
   );
   const valueAt = (key) => key.split(".").reduce((v, k) => (v === undefined ? undefined : v[k]), summary);
   for (const [key, shown] of cells) {
@@ -138,9 +138,18 @@ try {
   }
   const keys = new Set(cells.map((c) => c[0]));
   for (const key of [
-    "run_time_s", "max_speed_kmh", "atc_braking_curve.max_over_kmh", "atc_brake.count", "atc_brake.duration_s",
-    "tasc_brake.count", "emergency_brake.count", "vigilance_alarm.count", "unplanned_stands.count",
-    "stops.0.stop_error_m", "stops.1.stop_error_m", "stops.0.verdict",
+    "run_time_s",
+    "max_speed_kmh",
+    "atc_braking_curve.max_over_kmh",
+    "atc_brake.count",
+    "atc_brake.duration_s",
+    "tasc_brake.count",
+    "emergency_brake.count",
+    "vigilance_alarm.count",
+    "unplanned_stands.count",
+    "stops.0.stop_error_m",
+    "stops.1.stop_error_m",
+    "stops.0.verdict",
   ]) {
     check(keys.has(key), "the page shows " + key);
   }
@@ -152,19 +161,20 @@ try {
   check(expectationRows === summary.expectations.checks.length, "every expectation has its row (" + expectationRows + ")");
 
   // The route strip: every beacon, signal section and stop of the scenario, each target on its stop.
-  const stripFacts = (p) => p.evaluate(() => {
-    const s = document.querySelector("#route-strip");
-    const q = (sel) => [...s.querySelectorAll(sel)];
-    return {
-      beacons: q(".beacon").length,
-      sections: q(".section").length,
-      stops: q(".stop").length,
-      targets: q(".target").length,
-      missed: q(".target.missed").map((t) => t.querySelector("title").textContent),
-      stopNames: q(".stop .name").map((t) => t.textContent),
-      laidOut: q(".beacon").every((b) => /^translate\(-?[0-9.]+,0\)$/.test(b.getAttribute("transform") || "")),
-    };
-  });
+  const stripFacts = (p) =>
+    p.evaluate(() => {
+      const s = document.querySelector("#route-strip");
+      const q = (sel) => [...s.querySelectorAll(sel)];
+      return {
+        beacons: q(".beacon").length,
+        sections: q(".section").length,
+        stops: q(".stop").length,
+        targets: q(".target").length,
+        missed: q(".target.missed").map((t) => t.querySelector("title").textContent),
+        stopNames: q(".stop .name").map((t) => t.textContent),
+        laidOut: q(".beacon").every((b) => /^translate\(-?[0-9.]+,0\)$/.test(b.getAttribute("transform") || "")),
+      };
+    });
   const strip = await stripFacts(page);
   check(strip.beacons === count(hostile, "route.beacon"), `the strip draws every beacon (${strip.beacons})`);
   check(strip.sections === count(hostile, "route.section"), `the strip draws every signal section (${strip.sections})`);
@@ -180,11 +190,14 @@ try {
       time: tr.cells[0].textContent,
       position: Number(tr.cells[1].textContent),
       text: tr.cells[2].textContent,
-    }))
+    })),
   );
   const ofKind = (k) => rows.filter((r) => r.kind === k);
   check(ofKind("atc_brake").length === summary.atc_brake.count, `the list has the ${summary.atc_brake.count} ATC brakes of the summary`);
-  check(ofKind("tasc_brake").length === summary.tasc_brake.count, `the list has the ${summary.tasc_brake.count} TASC brakes of the summary`);
+  check(
+    ofKind("tasc_brake").length === summary.tasc_brake.count,
+    `the list has the ${summary.tasc_brake.count} TASC brakes of the summary`,
+  );
   const interventions = summary.atc_brake.interventions || summary.atc_interventions;
   if (Array.isArray(interventions)) {
     interventions.forEach((iv, k) => {
@@ -200,19 +213,29 @@ try {
   check(stopRows.length === summary.stops.filter((s) => s.reached).length, "the list has every stop the train made");
   summary.stops.forEach((s, k) => {
     const row = stopRows[k];
-    check(row && Math.abs(row.position - (s.at_m + s.stop_error_m)) < 0.06 && row.text.includes(Math.abs(s.stop_error_m).toFixed(2)),
-      `the stop at ${s.name} is listed with its error`);
+    check(
+      row && Math.abs(row.position - (s.at_m + s.stop_error_m)) < 0.06 && row.text.includes(Math.abs(s.stop_error_m).toFixed(2)),
+      `the stop at ${s.name} is listed with its error`,
+    );
   });
   for (const kind of ["doors", "ato", "announcement", "radio", "beacon", "signal", "driver"])
     check(ofKind(kind).length > 0, "the list has " + kind + " events");
 
   // Sorted by position, and filtered by words.
   await page.click('#events-table th[data-sort="x"]');
-  const positions = await page.evaluate(() => [...document.querySelectorAll("#events-table tbody tr[data-i]")].map((tr) => Number(tr.cells[1].textContent)));
-  check(positions.every((p, i) => i === 0 || positions[i - 1] <= p), "a click on the position heading sorts by position");
+  const positions = await page.evaluate(() =>
+    [...document.querySelectorAll("#events-table tbody tr[data-i]")].map((tr) => Number(tr.cells[1].textContent)),
+  );
+  check(
+    positions.every((p, i) => i === 0 || positions[i - 1] <= p),
+    "a click on the position heading sorts by position",
+  );
   await page.fill("#event-search", "ATC brake");
   const filtered = await page.evaluate(() => [...document.querySelectorAll("#events-table tbody tr[data-i]")].map((tr) => tr.dataset.kind));
-  check(filtered.length === summary.atc_brake.count && filtered.every((k) => k === "atc_brake"), "the filter keeps the ATC brakes: " + filtered.join(","));
+  check(
+    filtered.length === summary.atc_brake.count && filtered.every((k) => k === "atc_brake"),
+    "the filter keeps the ATC brakes: " + filtered.join(","),
+  );
 
   // A click on an event moves both charts to it.
   const before = await page.evaluate(() => {
@@ -229,9 +252,15 @@ try {
     return { e, sd: x(c.speedDistance), nd: x(c.notchDistance), st: x(c.speedTime), nt: x(c.notchTime) };
   });
   const inside = (r, v) => r[0] <= v && v <= r[1];
-  check(inside(after.sd, after.e.x) && after.sd[1] - after.sd[0] < (before.x[1] - before.x[0]) / 2, `the distance chart moves to the event at ${after.e.x} m: ${after.sd}`);
+  check(
+    inside(after.sd, after.e.x) && after.sd[1] - after.sd[0] < (before.x[1] - before.x[0]) / 2,
+    `the distance chart moves to the event at ${after.e.x} m: ${after.sd}`,
+  );
   check(after.nd[0] === after.sd[0] && after.nd[1] === after.sd[1], "the notch chart against distance moves with it");
-  check(inside(after.st, after.e.t) && after.st[1] - after.st[0] < (before.t[1] - before.t[0]) / 2, `the time chart moves to the event at ${after.e.t} s: ${after.st}`);
+  check(
+    inside(after.st, after.e.t) && after.st[1] - after.st[0] < (before.t[1] - before.t[0]) / 2,
+    `the time chart moves to the event at ${after.e.t} s: ${after.st}`,
+  );
   check(after.nt[0] === after.st[0] && after.nt[1] === after.st[1], "the notch chart against time moves with it");
   await page.fill("#event-search", "");
   await page.click("#zoom-reset");
@@ -239,8 +268,10 @@ try {
   // The lamp timeline against distance.
   await page.click('#lamp-axis button[data-axis="distance"]');
   const lamps = (await inkOf(page)).find((c) => c.id === "chart-lamps");
-  check((await page.evaluate(() => document.querySelector("#chart-lamps").dataset.axis)) === "distance" && lamps.inked > 2000,
-    "the lamp timeline draws against distance");
+  check(
+    (await page.evaluate(() => document.querySelector("#chart-lamps").dataset.axis)) === "distance" && lamps.inked > 2000,
+    "the lamp timeline draws against distance",
+  );
 
   // Nothing in the scenario's text ran or became markup.
   check((await page.evaluate(() => document.querySelector("h1").textContent)) === hostileTitle, "the title is shown as typed");
@@ -248,7 +279,9 @@ try {
   check((await page.evaluate(() => document.querySelectorAll("img, b").length)) === 0, "no markup from the scenario's text");
 
   // The footer and summary.json name the railcab that made the run, as its --version does.
-  const version = execFileSync(railcab, ["--version"], { encoding: "utf8" }).trim().replace(/^railcab /, "");
+  const version = execFileSync(railcab, ["--version"], { encoding: "utf8" })
+    .trim()
+    .replace(/^railcab /, "");
   check(summary.railcab_version === version, "summary.json names railcab " + version + ": " + summary.railcab_version);
   const footer = await page.evaluate(() => document.querySelector("footer #railcab-version")?.textContent);
   check(footer === version, "the footer names railcab " + version + ": " + footer);
@@ -268,7 +301,10 @@ try {
 
   // The pictures of --png and --svg.
   const png = fs.readFileSync(path.join(outDir, "charts.png"));
-  check(png.subarray(1, 4).toString() === "PNG" && png.readUInt32BE(16) >= 1400 && png.length > 50000, "--png writes a picture of the charts");
+  check(
+    png.subarray(1, 4).toString() === "PNG" && png.readUInt32BE(16) >= 1400 && png.length > 50000,
+    "--png writes a picture of the charts",
+  );
   const svgText = fs.readFileSync(path.join(outDir, "charts.svg"), "utf8");
   const pic = await browser.newPage();
   const svgFacts = await pic.evaluate((text) => {
@@ -295,13 +331,24 @@ try {
   const misOut = simulate("mistargeted", mistargeted);
   const mp = await open(path.join(misOut, "report.html"), "mistargeted stopping point");
   const marked = await stripFacts(mp);
-  check(marked.targets === 2 && marked.missed.length === 1 && /misses the stop Benten \(1800\.00 m\) by 100\.00 m/.test(marked.missed[0]),
-    "the stopping point 100 m short of its stop is marked: " + marked.missed.join(" | "));
+  check(
+    marked.targets === 2 && marked.missed.length === 1 && /misses the stop Benten \(1800\.00 m\) by 100\.00 m/.test(marked.missed[0]),
+    "the stopping point 100 m short of its stop is marked: " + marked.missed.join(" | "),
+  );
   const stands = summaryOf(misOut).unplanned_stands.stands;
   const standRows = await mp.evaluate(() =>
-    [...document.querySelectorAll('#events-table tbody tr[data-kind="stand"]')].map((tr) => [Number(tr.cells[1].textContent), tr.cells[2].textContent]));
-  check(stands.length === 1 && standRows.length === 1 && Math.abs(standRows[0][0] - stands[0].at_m) < 0.06 && standRows[0][1].includes("held by TASC"),
-    "the stand where no stop is is listed with its place and what held the train: " + JSON.stringify(standRows));
+    [...document.querySelectorAll('#events-table tbody tr[data-kind="stand"]')].map((tr) => [
+      Number(tr.cells[1].textContent),
+      tr.cells[2].textContent,
+    ]),
+  );
+  check(
+    stands.length === 1 &&
+      standRows.length === 1 &&
+      Math.abs(standRows[0][0] - stands[0].at_m) < 0.06 &&
+      standRows[0][1].includes("held by TASC"),
+    "the stand where no stop is is listed with its place and what held the train: " + JSON.stringify(standRows),
+  );
   const listed = await mp.evaluate(() => document.querySelectorAll('#events-table tbody tr[data-kind="expectation"]').length);
   check(listed === summaryOf(misOut).expectations.checks.length, "every expectation is in the list");
   await mp.screenshot({ path: path.join(outDir, "mistargeted.png"), fullPage: true });
@@ -319,8 +366,12 @@ try {
       gaps: document.querySelectorAll("#route-strip .gap").length,
     }));
     const railOff = (text.match(/rail = "off"/g) || []).length;
-    check(got.beacons === count(text, "route.beacon") && got.sections === count(text, "route.section") && got.stops === count(text, "route.stop"),
-      `${name}: the strip draws ${JSON.stringify(got)}`);
+    check(
+      got.beacons === count(text, "route.beacon") &&
+        got.sections === count(text, "route.section") &&
+        got.stops === count(text, "route.stop"),
+      `${name}: the strip draws ${JSON.stringify(got)}`,
+    );
     check(got.gaps === railOff, `${name}: the strip draws its ${railOff} power-rail gaps`);
     await p.close();
   }
@@ -329,12 +380,20 @@ try {
   const lowered = simulate("lowered", fs.readFileSync(path.join(sourceDir, "tests/tools/sim/data/lowered_section.toml"), "utf8"));
   const lp = await open(path.join(lowered, "report.html"), "lowered section");
   const table = await lp.evaluate(() =>
-    [...document.querySelectorAll("#profile-table tr.lowered")].map((tr) => [...tr.cells].map((c) => c.textContent))
+    [...document.querySelectorAll("#profile-table tr.lowered")].map((tr) => [...tr.cells].map((c) => c.textContent)),
   );
-  check(table.length === 1 && table[0][0] === "1200.0" && table[0][5] === "75/55/55" && table[0][6] === "55/55/55" &&
-    /start lowered from 75 to 55: the braking curve had come down to 45/.test(table[0][7]),
-    "the lowered section's row says asked, applied and why: " + JSON.stringify(table));
-  check((await lp.evaluate(() => document.querySelectorAll("#route-strip .atc-section.lowered").length)) === 1, "the strip marks the lowered section");
+  check(
+    table.length === 1 &&
+      table[0][0] === "1200.0" &&
+      table[0][5] === "75/55/55" &&
+      table[0][6] === "55/55/55" &&
+      /start lowered from 75 to 55: the braking curve had come down to 45/.test(table[0][7]),
+    "the lowered section's row says asked, applied and why: " + JSON.stringify(table),
+  );
+  check(
+    (await lp.evaluate(() => document.querySelectorAll("#route-strip .atc-section.lowered").length)) === 1,
+    "the strip marks the lowered section",
+  );
   await lp.screenshot({ path: path.join(outDir, "lowered.png"), fullPage: true });
   await lp.close();
 
@@ -342,19 +401,32 @@ try {
   const fast = simulate("frames_20", atoText);
   const slow = simulate("frames_50", atoText, ["--frame-ms", "50"]);
   const comparison = path.join(outDir, "compare.html");
-  execFileSync(railcab, ["compare", fast, slow, "--out", comparison, "--png", path.join(outDir, "compare.png")], { stdio: ["ignore", "ignore", "inherit"] });
+  execFileSync(railcab, ["compare", fast, slow, "--out", comparison, "--png", path.join(outDir, "compare.png")], {
+    stdio: ["ignore", "ignore", "inherit"],
+  });
   const cp = await open(comparison, "comparison");
   const ink = (await inkOf(cp)).find((c) => c.id === "chart-compare-distance");
   // Run A's line #1f5fbf, run B's #e07b00, quantised as above.
-  check((ink.colours["1,5,11"] || 0) > 200 && (ink.colours["14,7,0"] || 0) > 200,
-    `the comparison draws both runs (${ink.colours["1,5,11"]} and ${ink.colours["14,7,0"]} pixels)`);
-  const errors = await cp.evaluate(() => [...document.querySelectorAll("#compare-stops tbody tr")].map((tr) => [
-    tr.querySelector('td[data-run="A"]').textContent, tr.querySelector('td[data-run="B"]').textContent,
-  ]));
+  check(
+    (ink.colours["1,5,11"] || 0) > 200 && (ink.colours["14,7,0"] || 0) > 200,
+    `the comparison draws both runs (${ink.colours["1,5,11"]} and ${ink.colours["14,7,0"]} pixels)`,
+  );
+  const errors = await cp.evaluate(() =>
+    [...document.querySelectorAll("#compare-stops tbody tr")].map((tr) => [
+      tr.querySelector('td[data-run="A"]').textContent,
+      tr.querySelector('td[data-run="B"]').textContent,
+    ]),
+  );
   const [sa, sb] = [summaryOf(fast), summaryOf(slow)];
-  check(errors.length === 2 && errors.every((e, k) => e[0] === sa.stops[k].stop_error_m.toFixed(3) && e[1] === sb.stops[k].stop_error_m.toFixed(3)),
-    "the stopping errors stand side by side: " + JSON.stringify(errors));
-  check((await cp.evaluate(() => document.querySelectorAll("#route-strip .beacon").length)) === count(atoText, "route.beacon"), "the comparison has the route strip");
+  check(
+    errors.length === 2 &&
+      errors.every((e, k) => e[0] === sa.stops[k].stop_error_m.toFixed(3) && e[1] === sb.stops[k].stop_error_m.toFixed(3)),
+    "the stopping errors stand side by side: " + JSON.stringify(errors),
+  );
+  check(
+    (await cp.evaluate(() => document.querySelectorAll("#route-strip .beacon").length)) === count(atoText, "route.beacon"),
+    "the comparison has the route strip",
+  );
   check(fs.readFileSync(path.join(outDir, "compare.png")).subarray(1, 4).toString() === "PNG", "compare --png writes a picture");
   await cp.screenshot({ path: path.join(outDir, "compare-page.png"), fullPage: true });
   await cp.close();

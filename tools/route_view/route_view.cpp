@@ -1,7 +1,7 @@
 // The route as its author reads it. What each section asks of the ATC comes from the plug-in's own
 // profile functions fed the route's beacons and aspects in the order the train passes them, so the
 // signal window moves exactly as on the train; what the ATC applied comes from the run.
-#include "report/route.h"
+#include "route_view/route_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,8 +9,8 @@
 
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
-#include "host/constants.h"
-#include "host/state.h"
+#include "core/constants.h"
+#include "core/state.h"
 #include "sim/text.h"
 #include "trackside/beacon.h"
 

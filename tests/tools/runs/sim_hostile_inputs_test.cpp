@@ -24,7 +24,9 @@ emergency_deceleration = 4.5
 duration = 2.0
 )";
 
-std::string repeated(const std::string& part, int times, const std::string& between) {
+// const: `"literal" + this` then copies; GCC 12 sees a false -Wrestrict in the insert into a
+// temporary string that it would take otherwise (Release builds only).
+const std::string repeated(const std::string& part, int times, const std::string& between) {
     std::string s;
     for (int i = 0; i < times; ++i)
         s += (i == 0 ? "" : between) + part;
@@ -61,7 +63,7 @@ std::vector<Case> cases(const Scratch& scratch) {
          "railcab sim: folder: no scenario (*.toml) in this folder"},
         {"no such file", "", "railcab sim missing.toml --out o", 2,
          "missing.toml: cannot read the scenario: there is no such file"},
-        {"a NUL byte", kTrain + std::string("title = \"a\0b\"\n", 14), "railcab sim s.toml --out o", 2,
+        {"a NUL byte", kTrain + "title = \"a" + '\0' + "b\"\n", "railcab sim s.toml --out o", 2,
          "s.toml:9:11: error: not valid TOML: "},
         {"an escape sequence in a stop name", kTrain + "[[route.stop]]\nname = \"\\u001b[31mred\"\nat = 50\n",
          "railcab sim s.toml --out o", 2,
