@@ -1,7 +1,7 @@
 // The host's calls in a run: the helpers the simulation and a recorded session's report share.
 #include "sim/host_calls.h"
 
-#include "host/constants.h"
+#include "core/constants.h"
 #include "scenario/scenario.h"
 
 namespace railcab::sim {
