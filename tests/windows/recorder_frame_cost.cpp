@@ -51,8 +51,9 @@ int main(int argc, char** argv) {
     if (frames <= 0) return 2;
     const double straight = nanosecondsAFrame("railcab.dll", frames);
     const double recorded = nanosecondsAFrame("railcab-recorder.dll", frames);
-    std::printf("%ld frames: railcab.dll %.1f ns a frame, through railcab-recorder.dll %.1f ns: the recorder "
-                "adds %.1f ns a frame\n",
-                frames, straight, recorded, recorded - straight);
+    std::printf(
+        "%ld frames: railcab.dll %.1f ns a frame, through railcab-recorder.dll %.1f ns: the recorder "
+        "adds %.1f ns a frame\n",
+        frames, straight, recorded, recorded - straight);
     return 0;
 }

@@ -103,7 +103,8 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
          {"Emergency braking time", "emergency_brake.duration_s", fixed(s.emergencyBrake.seconds, 2), "s"},
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
-         {"ATO starts completed", "ato_starts.completed", s.atoStartsCompleted < 0 ? "not known" : std::to_string(s.atoStartsCompleted), ""},
+         {"ATO starts completed", "ato_starts.completed",
+          s.atoStartsCompleted < 0 ? "not known" : std::to_string(s.atoStartsCompleted), ""},
          {"Stands where no stop is", "unplanned_stands.count", std::to_string(s.unplannedStandCount), ""}});
     out << "<p class=\"note\">The ATC braking curve is the speed the ATC supervises the train by; it brakes "
            "5 km/h over it. The cab's ATC display shows the advance speed of the profile instead, which the "
@@ -120,7 +121,8 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
     static constexpr const char* kVerdicts[] = {"served", "stood_outside", "ran_through", "not_reached"};
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
         << cell("verdict", kVerdicts[static_cast<int>(st.verdict)], true)
-        << cell("at_m", fixed(st.stop.at, 2), true) << cell("stop_error_m", knownFixed(st.error, 3), st.reached)
+        << cell("at_m", fixed(st.stop.at, 2), true)
+        << cell("stop_error_m", knownFixed(st.error, 3), st.reached)
         << cell("tolerance_m", knownFixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
         << cell("arrival_s", fixed(st.arrival, 2), st.reached)
