@@ -1,7 +1,7 @@
 // `railcab check` of a long line: a generated 100 km route with 2000 beacons (an ATC section every
 // 500 m, and at each of its 50 stations a stopping point, a station announcement, a countdown
 // arming and the rest of a station's beacons), read from its file, checked and printed, as the
-// command does it; and the same with the ATC route speed table.
+// command does it with --no-run; the same with the ATC route speed table; and with the run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -82,7 +82,11 @@ aspect = 110
                       s + 1, stop);
         text += st;
     }
-    text += "[[driver]]\ntime = 1.0\nato_start = true\n";
+    // The cab brought up as a driver does, then the ATO started at each station.
+    text += "[[driver]]\ntime = 0.5\nreverser = 1\n[[driver]]\ntime = 1.0\nkey = \"master_switch\"\n";
+    for (const char* at : {"2.0", "3.0", "4.0"})
+        text += std::string("[[driver]]\ntime = ") + at + "\nkey = \"mode_up\"\n";
+    text += "[[driver]]\ntime = 6.0\nato_start = true\n";
     for (int s = 0; s + 1 < kStations; ++s) {
         char d[96];
         std::snprintf(d, sizeof d, "[[driver]]\nafter_stop = \"Station %d\"\ndelay = 3.0\nato_start = true\n",
@@ -98,7 +102,7 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void checkLongRoute(benchmark::State& state, bool profile) {
+void checkLongRoute(benchmark::State& state, bool profile, bool run) {
     int beacons = 0;
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("railcab_check_bench_" + std::to_string(getpid()) + ".toml"))
@@ -106,7 +110,7 @@ void checkLongRoute(benchmark::State& state, bool profile) {
     std::ofstream(path, std::ios::binary) << longRoute(beacons);
     NullBuffer nothing;
     std::ostream sink(&nothing);
-    const railcab::check::CheckCommand command{{path}, true, profile};
+    const railcab::check::CheckCommand command{{path}, true, profile, !run};
     for (auto _ : state) {
         const int status = railcab::check::runCheckCommand(command, sink, sink);
         if (status != railcab::check::kCheckPassed) {
@@ -118,11 +122,14 @@ void checkLongRoute(benchmark::State& state, bool profile) {
     std::filesystem::remove(path);
 }
 
-void BM_CheckLongRoute(benchmark::State& state) { checkLongRoute(state, false); }
-void BM_CheckLongRouteWithProfile(benchmark::State& state) { checkLongRoute(state, true); }
+void BM_CheckLongRoute(benchmark::State& state) { checkLongRoute(state, false, false); }
+void BM_CheckLongRouteWithProfile(benchmark::State& state) { checkLongRoute(state, true, false); }
+/// The same with the run, as `railcab check` makes it by default: 100 km under the ATO.
+void BM_CheckLongRouteWithTheRun(benchmark::State& state) { checkLongRoute(state, false, true); }
 
 BENCHMARK(BM_CheckLongRoute)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckLongRouteWithProfile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckLongRouteWithTheRun)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

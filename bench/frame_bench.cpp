@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
 #endif
     for (const auto& [name, scenario] : kScenarios) {
         add(std::string("BM_Frame_") + name,
-            [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrame); });
+            [&sc = scenario](benchmark::State& st) { runFrames(st, sc, railcab::runFrame); });
     }
 #if defined(RAILCAB_BENCH_X86)
     // Where the frame runs its AVX2 version, the version every x86 CPU runs as well, for what a
@@ -418,7 +418,7 @@ int main(int argc, char** argv) {
     if (railcab::frameVersionHere() == railcab::FrameVersion::Avx2) {
         for (const auto& [name, scenario] : kScenarios) {
             add(std::string("BM_FrameSse2_") + name,
-                [&scenario](benchmark::State& st) { runFrames(st, scenario, railcab::runFrameSse2); });
+                [&sc = scenario](benchmark::State& st) { runFrames(st, sc, railcab::runFrameSse2); });
         }
     }
 #endif

@@ -20,50 +20,23 @@
 #include "runs/run.h"
 #include "scenario/scenario.h"
 #include "sim/simulation.h"
+#include "timed_run.h"
 
 namespace {
 
 using namespace railcab::sim;
 
-/// Discards what is written, so the outputs are formatted but not stored.
-class NullBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return c; }
-    std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 void run(benchmark::State& state, bool outputs) {
     const Scenario scenario = railcab::bench::repeatedAtoLine(static_cast<int>(state.range(0)));
-    NullBuffer nothing;
+    railcab::bench::NullBuffer nothing;
     std::ostream sink(&nothing);
     double simulated = 0.0;
     double frames = 0.0;
     for (auto _ : state) {
-        state.PauseTiming();  // a fresh plug-in per run, as `railcab sim` loads one
-        auto plugin =
-            std::make_unique<railcab::hostcall::PluginLibrary>(railcab::hostcall::defaultPluginPath());
-        if (!plugin->ok()) {
-            state.SkipWithError(plugin->error().c_str());
-            break;
-        }
-        TraceWriter trace(sink, std::filesystem::temp_directory_path());
-        SummaryFigures figures;
-        ReportData report;
-        SimOptions options;
-        if (outputs) options.observers = {&trace, &figures, &report};
-        state.ResumeTiming();
-        const RunResult r = simulate(scenario, plugin->exports(), options);
-        if (outputs) {
-            const Summary s = summarize(scenario, r, figures, "librailcab.so");
-            writeSummaryJson(s, sink);
-            writeReport(scenario, r, report, s, sink);
-        }
-        simulated += static_cast<double>(r.frameCount) * r.frameMs / 1000.0;
-        frames += static_cast<double>(r.frameCount);
-        benchmark::DoNotOptimize(r.frameCount);
-        state.PauseTiming();
-        plugin.reset();
-        state.ResumeTiming();
+        const auto r = railcab::bench::timedRun(state, scenario, sink, outputs);
+        if (!r) break;
+        simulated += static_cast<double>(r->frameCount) * r->frameMs / 1000.0;
+        frames += static_cast<double>(r->frameCount);
     }
     state.counters["sim_per_wall"] = benchmark::Counter(simulated, benchmark::Counter::kIsRate);
     state.counters["per_frame"] =
@@ -90,7 +63,7 @@ void BM_ExamplesAtThreeFrameTimes(benchmark::State& state) {
     command.scenarios = {std::string(RAILCAB_SOURCE_DIR) + "/examples"};
     command.frameMs = {10, 20, 50};
     command.outDir = (std::filesystem::temp_directory_path() / "railcab_sim_bench_examples").string();
-    NullBuffer nothing;
+    railcab::bench::NullBuffer nothing;
     std::ostream sink(&nothing);
     for (auto _ : state) {
         if (runSimCommand(command, sink, sink) != kSimPassed) {

@@ -128,6 +128,9 @@ def scenario_seeds():
         'beacon_rows_scanned.toml': TRAIN + '[ route ]\nbeacons = [ # made by a script\r\n\t[0,7,500808070,],\r\n'
                                     '  [ +5.5 , 6 , 6080150 ] , # a stop\r\n  [1e3, -0, 3000000000],\n'
                                     '  [12.25, 1, 1]] # end\nnext = 1\n',
+        # A fault before the rows and bytes that are not UTF-8 after them: the fault named must be
+        # the first one, whether the rows were scanned or parsed.
+        'beacon_rows_then_bad_utf8.toml': b'[\n[route\nbeacons= [[0, 7,5]\n ]\xe7\xa4p',
     }
 
 
@@ -144,7 +147,7 @@ def main():
     os.makedirs(scenario_out, exist_ok=True)
     for name, text in scenario_seeds().items():
         with open(os.path.join(scenario_out, name), 'wb') as f:
-            f.write(text.encode('utf-8'))
+            f.write(text if isinstance(text, bytes) else text.encode('utf-8'))
 
 
 if __name__ == '__main__':

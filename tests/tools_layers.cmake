@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.20)
 # FOLDER:ARROW,ARROW...: the folders each one may include directly, and through them everything
 # they may include.
 set(arrows
-  beacons: output: hostcall: strict_toml:
+  beacons: output: hostcall: strict_toml:output
   calls:output
   scenario:beacons,strict_toml,hostcall,output
   sim:scenario,calls,hostcall
@@ -17,7 +17,7 @@ set(arrows
   pictures:output,hostcall
   compare:report,pictures
   runs:report,pictures
-  check:scenario
+  check:runs
   replay:calls,hostcall
   recorder:calls,hostcall
   recording:runs

@@ -118,8 +118,7 @@ void modeUp(PluginState& s) {
 }
 
 void firstStartButton(PluginState& s) {
-    if (s.atoState == ATO_IDLE && s.trainDoorsOpen == 0 && s.atoAvailable == 1 && s.atcAdvanceSpeed > 15.0f &&
-        s.ATOREADYState == ATOREADY) {
+    if (atoStartRefusal(s) == ATO_START_ACCEPTED) {
         s.ATOREADYState = ATOSTART_2;
         s.playCLICKONCE = 1;
     }
@@ -138,6 +137,15 @@ void secondStartButton(PluginState& s) {
 }
 
 }  // namespace
+
+int32_t atoStartRefusal(const PluginState& s) {
+    if (s.atoState != ATO_IDLE) return ATO_START_NOT_IDLE;
+    if (s.trainDoorsOpen != 0) return ATO_START_DOORS_OPEN;
+    if (s.atoAvailable != 1) return ATO_START_NOT_PERMITTED;
+    if (!(s.atcAdvanceSpeed > 15.0f)) return ATO_START_LOW_ADVANCE;
+    if (s.ATOREADYState != ATOREADY) return ATO_START_UNDER_WAY;
+    return ATO_START_ACCEPTED;
+}
 
 void keyDown(PluginState& s, int32_t key) {
     switch (key) {

@@ -96,43 +96,31 @@ namespace {
 
 using ArrayPass = void (*)(int32_t* panel, int32_t* sound);
 
-/// Makes the compiler work `v` out here, where the frame wants it started, rather than next to
-/// the code that uses it.
-template <typename T>
-[[gnu::always_inline]] inline void startHere(T& v) {
-#if defined(__x86_64__) || defined(__i386__)
-    __asm__ volatile("" : "+x"(v));
-#else
-    (void)v;
-#endif
-}
-
 /// One frame with the array pass `Pass` (host/array_pass.h): the stages in their order. The state
 /// is the plug-in's own and never shares memory with the host's arrays, which saves the stages
 /// reading it again after every lamp they write.
 template <ArrayPass Pass>
 [[gnu::always_inline]] inline Handles frame(PluginState& __restrict s, const VehicleState& vehicle,
                                             int32_t* panel, int32_t* sound) {
+    // The ATC braking curve and the TASC pattern each end in a square root after a division, and
+    // both depend only on where the train stood at the end of the last frame. The CPU finishes
+    // its work in program order, and while one long chain of arithmetic is unfinished everything
+    // after it waits in its queues, which fill within some fifty cycles: so the frame starts the
+    // divisions before the array pass, with the first halves of the curve's and the pattern's own
+    // homes (atcBrakingCurveSquare, tascPatternStart), and the stages take the roots after it,
+    // with the second halves.
+    const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
+    CurveSquare curve{0.0, false};
+    if (atcInCharge) [[likely]]
+        curve = atcBrakingCurveSquare(s);
+    const TascPatternStart pattern = tascPatternStart(s);
+    Pass(panel, sound);
     Frame f{vehicle.speed,
             vehicle.time,
             satSub(vehicle.time, s.lastTime),
             Handles{s.trainBrakeNotch, s.trainPowerNotch, s.trainReverserPos, 0},
             panel,
             sound};
-    // The ATC braking curve and the TASC pattern each end in a square root after a division, and
-    // both depend only on where the train stood at the end of the last frame. The CPU finishes
-    // its work in program order, and while one long chain of arithmetic is unfinished everything
-    // after it waits in its queues, which fill within some fifty cycles: so the frame starts both
-    // halves before the array pass (atcBrakingCurveSquare, tascPatternStart), and the stages take
-    // their roots after it, from what was started.
-    const bool atcInCharge = s.trainSystem == SYSTEM_ATC;
-    CurveSquare curve{0.0, false};
-    if (atcInCharge) [[likely]]
-        curve = atcBrakingCurveSquare(s);
-    TascPatternStart pattern = tascPatternStart(s);
-    startHere(curve.square);
-    startHere(pattern.square);
-    Pass(panel, sound);
 
     // Exactly one protection stage, chosen by the system in charge; ATS-SN in charge runs none.
     if (s.trainSystem == SYSTEM_NONE) {

@@ -28,12 +28,13 @@ FrameVersion chooseFrameVersion(const CpuAnswers& cpu) {
 
 #if defined(__x86_64__) || defined(__i386__)
 
-static_assert(kLeaf1Osxsave == bit_OSXSAVE && kLeaf1Avx == bit_AVX && kLeaf7Avx2 == bit_AVX2);
+// <cpuid.h> gives them, and __get_cpuid_max, as int in one compiler and unsigned in another.
+static_assert(kLeaf1Osxsave == static_cast<unsigned>(bit_OSXSAVE) &&
+              kLeaf1Avx == static_cast<unsigned>(bit_AVX) && kLeaf7Avx2 == static_cast<unsigned>(bit_AVX2));
 
 CpuAnswers askThisCpu() {
     CpuAnswers cpu{0, 0, 0, 0};
-    // 0 where the CPU has no cpuid at all (the 32-bit DLL on the oldest CPUs). Clang's cpuid.h
-    // answers an int, GCC's an unsigned.
+    // 0 where the CPU has no cpuid at all (the 32-bit DLL on the oldest CPUs).
     cpu.highestLeaf = static_cast<unsigned>(__get_cpuid_max(0, nullptr));
     unsigned a = 0;
     unsigned b = 0;

@@ -85,12 +85,27 @@ inline std::string withProgram(const std::string& command, const std::string& pa
     return out;
 }
 
-/// True when `text` holds a control character other than a line break: a message that would send
-/// a NUL or an escape sequence to the terminal.
+/// True when `text` holds a control character other than a line break, a C1 control (U+0080 to
+/// U+009F), a character that reverses the direction of text, or a byte that is not UTF-8: a
+/// message that would send a NUL or an escape sequence to the terminal, or show a name in another
+/// order than it is written.
 inline bool holdsRawControl(const std::string& text) {
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\n') || u == 0x7f) return true;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto u = static_cast<unsigned char>(text[i]);
+        const auto next = [&](size_t k) {
+            return i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0;
+        };
+        if ((u < 0x20 && u != '\n') || u == 0x7f) return true;
+        if (u < 0x80) continue;
+        const size_t n = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC2 ? 2 : 0;
+        if (n == 0 || u > 0xF4) return true;
+        for (size_t k = 1; k < n; ++k) {
+            if ((next(k) & 0xC0) != 0x80) return true;
+        }
+        if (u == 0xC2 && next(1) <= 0x9F) return true;                                        // C1
+        if (u == 0xE2 && next(1) == 0x80 && next(2) >= 0xAA && next(2) <= 0xAE) return true;  // U+202A-E
+        if (u == 0xE2 && next(1) == 0x81 && next(2) >= 0xA6 && next(2) <= 0xA9) return true;  // U+2066-9
+        i += n - 1;
     }
     return false;
 }

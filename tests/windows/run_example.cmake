@@ -27,3 +27,13 @@ if(NOT summary MATCHES "\"plugin\": \"[^\"]*railcab\\.dll\"")
   message(FATAL_ERROR "the run did not load the railcab.dll beside railcab.exe:\n${summary}")
 endif()
 message(STATUS "${out}")
+
+# --png with no browser on the machine (none in a wine prefix): the answer names what a Windows
+# user installs, not a Debian command.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=RAILCAB_BROWSER ${WINE_RUN} ${PREFIX} ${RAILCAB} sim
+          "${folder}\\ato two.toml" --out "${folder}\\pictures" --png "${folder}\\charts.png"
+  WORKING_DIRECTORY ${WORK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT err MATCHES "install Google Chrome or Microsoft Edge" OR err MATCHES "apt install")
+  message(FATAL_ERROR "railcab.exe sim --png without a browser said otherwise (exit ${rc}):\n${out}${err}")
+endif()

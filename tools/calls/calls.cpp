@@ -431,6 +431,7 @@ Sequence readLines(NextLine next, long& lineNumber) {
     lineNumber = 0;
     while (next(line)) {
         ++lineNumber;
+        if (lineNumber == 1 && line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
         ParsedLine parsed = parseLine(line);
         if (!parsed.error.empty()) {
             return {{}, "line " + std::to_string(lineNumber) + ": " + parsed.error};
@@ -496,15 +497,33 @@ Sequence readSequence(std::string_view text) {
 }
 
 Sequence readSequence(std::istream& in) {
-    std::string buffer;
+    // A line at a time, no longer than the limit, and no further into the stream than the limit:
+    // a line that never ends is refused once it is longer than any call could be.
+    std::vector<char> chars(kMaxLineBytes + 1);
     long lineNumber = 0;
+    uint64_t total = 0;
+    std::string limitError;
     Sequence seq = readLines(
         [&](std::string_view& line) {
-            if (!std::getline(in, buffer)) return false;
-            line = buffer;
+            in.getline(chars.data(), static_cast<std::streamsize>(chars.size()));
+            const auto got = static_cast<size_t>(in.gcount());
+            if (in.fail() && !in.bad() && !in.eof()) {
+                limitError = "line " + std::to_string(lineNumber + 1) + " is longer than " +
+                             std::to_string(kMaxLineBytes / 1024) + " KiB; no call is that long";
+                return false;
+            }
+            if (in.fail()) return false;
+            total += got;
+            if (total > kMaxSequenceBytes) {
+                limitError = "the call sequence holds more than " + std::to_string(kMaxSequenceBytes >> 20) +
+                             " MiB, which is more than is read";
+                return false;
+            }
+            line = std::string_view(chars.data(), in.eof() ? got : got - 1);
             return true;
         },
         lineNumber);
+    if (!limitError.empty()) return {{}, limitError};
     if (seq.error.empty() && in.bad()) return {{}, "read error after line " + std::to_string(lineNumber)};
     return seq;
 }

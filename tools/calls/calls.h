@@ -191,9 +191,17 @@ struct Sequence {
     std::vector<Call> calls;
     std::string error;  ///< empty when every line was read
 };
-/// Lines end at '\n'; a last line without one is read too.
+/// The longest line read: the longest call is well under a hundred characters, and a file of one
+/// endless line (a device's stream of zeros) must not be read into memory whole.
+inline constexpr size_t kMaxLineBytes = 64 * 1024;
+/// The most of a call sequence read from a stream: hours of frames are a few tens of MiB.
+inline constexpr uint64_t kMaxSequenceBytes = uint64_t{256} << 20;
+
+/// Lines end at '\n'; a last line without one is read too. A byte-order mark before the first
+/// line (as some Windows editors write) is skipped.
 Sequence readSequence(std::string_view text);
-/// As above, from a stream read to its end; a failing stream gives "read error after line N".
+/// As above, from a stream read to its end; a failing stream gives "read error after line N", a
+/// line longer than kMaxLineBytes or a stream past kMaxSequenceBytes an error saying so.
 Sequence readSequence(std::istream& in);
 
 /// Writes calls as a sequence, one line each, except that consecutive Elapse calls at the same

@@ -11,9 +11,13 @@
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
 #include "check/profile.h"
+#include "check/run_findings.h"
+#include "check/trial.h"
 #include "core/constants.h"
+#include "output/files.h"
 #include "protection/atc_profile.h"
 #include "scenario/scenario.h"
+#include "sim/text.h"
 #include "trackside/beacon.h"
 
 namespace railcab::check {
@@ -193,7 +197,7 @@ void checkStops(Context& c) {
     const std::vector<StopPoint>& stops = c.s.stops;
     for (size_t i = 0; i < stops.size(); ++i) {
         const StopPoint& st = stops[i];
-        if (st.at + st.tolerance < c.start) {
+        if (behindStart(st, c.start)) {
             c.add(Severity::Error, st.atPos,
                   "the stop " + st.name + " at " + metres(st.at) + " lies behind the train's start at " +
                       metres(c.start) +
@@ -331,7 +335,7 @@ void checkStoppingPoints(Context& c) {
         c.add(Severity::Error, b.fields[distanceField],
               aims + ", " + metres(std::fabs(miss)) + (miss < 0.0 ? " short of" : " past") + " the stop " +
                   ahead->name + " at " + metres(ahead->at) + ", outside its " +
-                  distanceText(ahead->tolerance) + " m tolerance: " + fix);
+                  sim::fixed(ahead->tolerance, 2) + " m tolerance: " + fix);
     }
     if (!c.ato) return;
     // The ATO stops only where TASC brakes it; without a stopping point it runs through.
@@ -447,7 +451,41 @@ std::vector<Diagnostic> checkScenario(const Scenario& s) {
     return out;
 }
 
-FileCheck checkText(const std::string& text, const std::string& path) {
+std::vector<Diagnostic> checkAndRun(const Scenario& read) {
+    // A stop written in kilometres: the rest is checked, and run, with it in metres, so that no
+    // finding follows the slip.
+    // A stop the train serves as written is meant where it stands, however near the start.
+    std::optional<UnitSlip> slip = suspectUnitSlip(read);
+    std::optional<Trial> asWritten;
+    if (slip) {
+        asWritten = runTrial(read);
+        if (asWritten->ran && slip->stop < asWritten->run.stops.size() &&
+            asWritten->run.stops[slip->stop].served)
+            slip.reset();
+    }
+    const Scenario s = slip ? mendUnitSlip(read, *slip) : read;
+    std::vector<Diagnostic> found = checkScenario(s);
+    const Trial run = slip || !asWritten ? runTrial(s) : std::move(*asWritten);
+    if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten));
+    if (!run.ran) {
+        found.push_back({Severity::Note, {}, "the scenario was not run: " + run.notRun, {}});
+        return found;
+    }
+    // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
+    for (Diagnostic& d : runFindings(s, run)) {
+        found.erase(std::remove_if(found.begin(), found.end(),
+                                   [&](const Diagnostic& x) {
+                                       return d.where.line != 0 && x.where.line == d.where.line &&
+                                              x.severity != Severity::Note;
+                                   }),
+                    found.end());
+        found.push_back(std::move(d));
+    }
+    sortByPlace(found);
+    return found;
+}
+
+FileCheck checkText(const std::string& text, const std::string& path, bool run) {
     FileCheck f;
     f.path = path;
     f.readable = true;
@@ -460,7 +498,7 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     if (read.scenario) {
         // What the reader only notes is worth a warning in a check, unless the check has its own,
         // fuller word on the same place (the train's notch counts).
-        std::vector<Diagnostic> found = checkScenario(*read.scenario);
+        std::vector<Diagnostic> found = run ? checkAndRun(*read.scenario) : checkScenario(*read.scenario);
         for (const sim::ScenarioMessage& m : read.notes) {
             const bool said = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
                 return d.where.line == m.where.line && d.where.column == m.where.column;
@@ -475,7 +513,7 @@ FileCheck checkText(const std::string& text, const std::string& path) {
     return f;
 }
 
-FileCheck checkFile(const std::string& path) {
+FileCheck checkFile(const std::string& path, bool run) {
     std::string error;
     const std::optional<std::string> text = sim::scenarioText(path, error);
     if (!text) {
@@ -484,39 +522,65 @@ FileCheck checkFile(const std::string& path) {
         f.readError = error;
         return f;
     }
-    return checkText(*text, path);
+    return checkText(*text, path, run);
 }
 
 int runCheckCommand(const CheckCommand& command, std::ostream& out, std::ostream& err) {
     size_t errors = 0;
     size_t warnings = 0;
-    bool unreadable = false;
-    for (const std::string& path : command.files) {
-        const FileCheck f = checkFile(path);
+    size_t unreadable = 0;
+    // A folder stands for the scenarios in it, as for railcab sim.
+    const output::NamedFiles named = output::filesNamed(command.files, ".toml", "scenario");
+    for (const std::string& note : named.notes)
+        err << "railcab check: " << note << '\n';
+    if (!named.error.empty()) {
+        err << "railcab check: " << named.error << '\n';
+        return kCheckCannotRun;
+    }
+    for (const std::string& path : named.files) {
+        const FileCheck f = checkFile(path, !command.noRun);
         if (!f.readable) {
             err << f.readError << '\n';
-            unreadable = true;
+            ++unreadable;
             continue;
         }
         const SourceLines lines(f.text);
+        // The findings of a file are printed up to the reader's own cap and counted past it: a route
+        // of a million beacons with one mistake each says what it is and how often.
+        size_t printed = 0;
         for (const Diagnostic& d : f.diagnostics) {
-            printDiagnostic(err, path, lines, d);
+            if (printed < output::kMaxFindingsShown) printDiagnostic(err, path, lines, d);
+            ++printed;
             errors += d.severity == Severity::Error ? 1 : 0;
             warnings += d.severity == Severity::Warning ? 1 : 0;
         }
+        if (printed > output::kMaxFindingsShown) {
+            const size_t more = printed - output::kMaxFindingsShown;
+            err << output::printable(path) << ": " << more << (more == 1 ? " more finding" : " more findings")
+                << " not shown (only the first " << output::kMaxFindingsShown
+                << " are); the count below is of "
+                << "every one\n";
+        }
         if (f.unshownFaults > 0) {
-            err << path << ": " << f.unshown << '\n';
+            err << output::printable(path) << ": " << f.unshown << '\n';
             errors += f.unshownFaults;
         }
         if (command.profile && f.scenario) {
-            out << path << ": the route speed the ATC applies, section by section\n"
+            out << output::printable(path) << ": the route speed the ATC applies, section by section\n"
                 << profileTable(routeProfile(*f.scenario));
         }
     }
-    std::string count = countText(errors, warnings);
-    if (command.files.size() > 1) count += " in " + std::to_string(command.files.size()) + " files";
-    err << count << '\n';
-    if (unreadable) return kCheckCannotRun;
+    // The count is of what was checked: after a file that could not be read, "0 errors" would
+    // read as a pass.
+    const size_t checked = named.files.size() - unreadable;
+    if (checked > 0) {
+        std::string count = countText(errors, warnings);
+        if (named.files.size() > 1)
+            count += " in " + std::to_string(checked) + (checked == 1 ? " file" : " files");
+        if (unreadable > 0) count += "; " + std::to_string(unreadable) + " could not be read";
+        err << count << '\n';
+    }
+    if (unreadable > 0) return kCheckCannotRun;
     if (errors > 0 || (command.strict && warnings > 0)) return kCheckFailed;
     return kCheckPassed;
 }

@@ -1,5 +1,5 @@
-// `railcab check`: a scenario checked without running a train. Each finding says what is wrong,
-// what it does to the run, and how to fix it, at its place in the file.
+// `railcab check`: a scenario read and run in process. Each finding says what is wrong, what it
+// does to the run, and how to fix it, at the place in the file that causes it.
 #pragma once
 
 #include <iosfwd>
@@ -16,6 +16,10 @@ namespace railcab::check {
 /// train, and the ATC profile's findings; in the order of the file.
 std::vector<Diagnostic> checkScenario(const sim::Scenario& s);
 
+/// The same, and the findings of the scenario's run at the lines that cause them: the run replaces
+/// the reading's finding at a line where both have one.
+std::vector<Diagnostic> checkAndRun(const sim::Scenario& s);
+
 /// One file checked.
 struct FileCheck {
     std::string path;
@@ -28,16 +32,18 @@ struct FileCheck {
     std::string unshown;                    ///< a line that says so, empty without
 };
 
-/// Checks text already in memory; `path` names it.
-FileCheck checkText(const std::string& text, const std::string& path);
+/// Checks text already in memory; `path` names it. With `run`, the scenario is also run in
+/// process (nothing written), and each failure of the run is a finding at the line causing it.
+FileCheck checkText(const std::string& text, const std::string& path, bool run = true);
 
 /// Reads and checks a scenario file.
-FileCheck checkFile(const std::string& path);
+FileCheck checkFile(const std::string& path, bool run = true);
 
 struct CheckCommand {
     std::vector<std::string> files;
     bool strict = false;   ///< warnings fail too
     bool profile = false;  ///< print the ATC route speed of each file
+    bool noRun = false;    ///< read the scenario only, without running it
 };
 
 /// Exit statuses of the command.

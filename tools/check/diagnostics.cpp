@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ostream>
 
+#include "output/files.h"
+
 namespace railcab::check {
 
 namespace {
@@ -21,29 +23,9 @@ const char* severityName(Severity s) {
     return "error";
 }
 
-/// The text as one terminal line: line breaks and other control characters shown escaped, so a
-/// finding never moves the cursor or colours the terminal.
-std::string printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += c;
-        } else if (u < 0x20 || u == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            out += hex;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
+/// The text as one terminal line: control characters shown escaped, so a finding never moves the
+/// cursor or colours the terminal; tabs stay, so that the caret lines up under a source line.
+std::string printable(std::string_view text) { return output::printable(text, output::Tabs::Keep); }
 
 /// The caret under column `column` (from 1, counted in characters as the reader counts them):
 /// tabs stay tabs so that the caret lines up with the line above.
@@ -78,7 +60,7 @@ std::string_view SourceLines::line(uint32_t n) const {
 
 void printDiagnostic(std::ostream& out, const std::string& path, const SourceLines& lines,
                      const Diagnostic& d) {
-    out << path;
+    out << output::printable(path);
     if (d.where.line != 0) out << ':' << d.where.line << ':' << d.where.column;
     out << ": " << severityName(d.severity) << ": " << printable(d.message) << '\n';
     const std::string_view text = lines.line(d.where.line);

@@ -8,6 +8,7 @@
 
 #include "hostcall/utf8_path.h"
 #include "output/files.h"
+#include "output/json_text.h"
 #include "output/output_set.h"
 #include "pictures/pictures.h"
 #include "report/report.h"
@@ -32,8 +33,9 @@ fs::path sameFile(const fs::path& p) {
     return c;
 }
 
-/// A report of a long run holds at most some tens of MiB; this is well beyond any.
-constexpr size_t kMaxReportBytes = size_t{1} << 30;
+/// A report of the longest run railcab sim makes, its route at the most a report shows, holds some
+/// tens of MiB; this is well beyond any, and two of them are still read in a moment.
+constexpr size_t kMaxReportBytes = size_t{256} << 20;
 
 }  // namespace
 
@@ -57,6 +59,12 @@ std::optional<std::string> runDataOf(const std::string& page, std::string& error
     }
     std::string data = page.substr(from, close - from);
     const std::string mark = "{\"railcab_report\":";
+    if (data.rfind("{\"railcab_compare\":", 0) == 0) {
+        error =
+            "is a page of railcab compare, not the report of one run: compare two report.html files of "
+            "railcab sim (or their folders)";
+        return std::nullopt;
+    }
     if (data.rfind(mark, 0) != 0) {
         error =
             "was written by an older railcab sim, whose reports cannot be compared: run railcab sim again";
@@ -75,6 +83,11 @@ std::optional<std::string> runDataOf(const std::string& page, std::string& error
     // text could end the comparison page's script early.
     if (data.find('<') != std::string::npos) {
         error = "holds run data that railcab did not write (it has a '<' in it)";
+        return std::nullopt;
+    }
+    // Data that is not JSON would make a page whose script throws before it draws anything.
+    if (const std::string why = output::jsonProblem(data); !why.empty()) {
+        error = "holds run data that is not JSON (" + why + "): the page was edited or cut short";
         return std::nullopt;
     }
     return data;
@@ -119,18 +132,31 @@ int runCompareCommand(const CompareCommand& command, std::ostream& out, std::ost
     if (std::error_code ec; fs::is_directory(target, ec)) target /= "compare.html";
     const fs::path a = reportOf(command.a);
     const fs::path b = reportOf(command.b);
-    std::vector<fs::path> outputs = {target};
-    for (const std::string* picture : {&command.png, &command.svg}) {
-        if (!picture->empty()) outputs.push_back(pathFromUtf8(*picture));
+    struct Written {
+        fs::path path;
+        std::string what;
+    };
+    std::vector<Written> outputs = {{target, "the page " + output::shownPath(target)}};
+    for (const auto& [picture, option] :
+         {std::pair{&command.png, "--png "}, std::pair{&command.svg, "--svg "}}) {
+        if (!picture->empty())
+            outputs.push_back({pathFromUtf8(*picture), option + output::printable(*picture)});
     }
-    for (const fs::path& written : outputs) {
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const fs::path written = sameFile(outputs[i].path);
         for (const auto& [input, what] : {std::pair{&a, "A"}, std::pair{&b, "B"}}) {
-            if (sameFile(written) == sameFile(*input)) {
-                err << "railcab compare: " << output::shownPath(written)
+            if (written == sameFile(*input)) {
+                err << "railcab compare: " << output::shownPath(outputs[i].path)
                     << " would overwrite the report of run " << what
                     << "; write the comparison elsewhere (--out, --png, --svg)\n";
                 return kCompareCannotRun;
             }
+        }
+        for (size_t k = 0; k < i; ++k) {
+            if (written != sameFile(outputs[k].path)) continue;
+            err << "railcab compare: " << outputs[i].what << " is also " << outputs[k].what
+                << "; give each output its own file\n";
+            return kCompareCannotRun;
         }
     }
     std::string data[2];

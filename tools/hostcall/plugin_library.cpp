@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -13,7 +14,11 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #endif
@@ -23,6 +28,11 @@ namespace railcab::hostcall {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The largest plug-in loaded: the train's DLL is well under a megabyte, and a file past this is
+// no plug-in (a disk image, a device's endless stream) that would otherwise be copied until the
+// disk is full.
+constexpr uint64_t kMaxPluginBytes = uint64_t{64} << 20;
 
 // What the loader of this program takes, and where it runs, in the words of fileKind().
 #if defined(_WIN32) && defined(_WIN64) && defined(__x86_64__)
@@ -127,8 +137,12 @@ std::string inTermsOf(std::string reason, const std::string& copy, const std::st
 // the same, but glibc has only a handful of them and each takes static TLS; the sanitizer runtime
 // also refuses them.
 void* openPrivateCopy(const std::string& path, const fs::path& file, std::string& error) {
-    std::ifstream src(file, std::ios::binary);
-    if (!src) {
+    // Opened without waiting (a pipe put in the file's place would block the open) and checked
+    // for what it is once open, so that the file copied is the plain file that was checked.
+    const int in = open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (in < 0 || fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (in >= 0) close(in);
         error = "cannot load " + path + ": cannot read it";
         return nullptr;
     }
@@ -136,24 +150,45 @@ void* openPrivateCopy(const std::string& path, const fs::path& file, std::string
     std::string copy = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/railcab-plugin-XXXXXX";
     const int fd = mkstemp(copy.data());
     if (fd < 0) {
+        close(in);
         error = "cannot load " + path + ": cannot make a private copy";
         return nullptr;
     }
-    close(fd);
-    {
-        std::ofstream dst(copy, std::ios::binary | std::ios::trunc);
-        if (src.peek() != std::ifstream::traits_type::eof()) dst << src.rdbuf();
-        dst.close();
-        // A copy cut short (a full disk stops the stream without a word) would crash the loader
-        // when it maps the missing part: the copy must be as long as the file.
-        std::error_code sizeError;
-        const auto want = fs::file_size(file, sizeError);
-        if (!dst || sizeError || fs::file_size(copy, sizeError) != want || sizeError) {
-            unlink(copy.c_str());
-            error = "cannot load " + path + ": cannot make a private copy of it in " +
-                    copy.substr(0, copy.rfind('/')) + " (is the disk full?)";
-            return nullptr;
+    // The copy is written through the descriptor mkstemp created, and no further than the limit: a
+    // file that grows while it is copied is not followed without end. A copy cut short (a full
+    // disk) would crash the loader when it maps the missing part: it must be as long as the file.
+    std::array<char, 1 << 16> block{};
+    uint64_t copied = 0;
+    bool whole = true;
+    while (whole) {
+        const ssize_t got = read(in, block.data(), block.size());
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
         }
+        copied += static_cast<uint64_t>(got);
+        if (copied > kMaxPluginBytes) {
+            whole = false;
+            break;
+        }
+        for (ssize_t at = 0; at < got && whole;) {
+            const ssize_t wrote = write(fd, block.data() + at, static_cast<size_t>(got - at));
+            if (wrote < 0 && errno == EINTR) continue;
+            whole = wrote > 0;
+            at += wrote > 0 ? wrote : 0;
+        }
+    }
+    close(in);
+    whole = close(fd) == 0 && whole && copied == static_cast<uint64_t>(st.st_size);
+    if (!whole) {
+        unlink(copy.c_str());
+        error = copied > kMaxPluginBytes
+                    ? "cannot load " + path + ": it grew past " + std::to_string(kMaxPluginBytes >> 20) +
+                          " MiB while it was read"
+                    : "cannot load " + path + ": cannot make a private copy of it in " +
+                          copy.substr(0, copy.rfind('/')) + " (is the disk full?)";
+        return nullptr;
     }
     void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (h == nullptr) {
@@ -175,6 +210,16 @@ void* openLibrary(const std::string& path, std::string& error) {
     }
     if (fs::is_directory(status)) {
         error = "cannot load " + path + ": it is a folder, not a library";
+        return nullptr;
+    }
+    if (!fs::is_regular_file(status)) {
+        error =
+            "cannot load " + path + ": it is not a plain file (a device, a pipe or a socket), not a library";
+        return nullptr;
+    }
+    if (const auto size = fs::file_size(file, ec); !ec && size > kMaxPluginBytes) {
+        error = "cannot load " + path + ": it is " + std::to_string(size >> 20) +
+                " MiB; a plug-in is at most " + std::to_string(kMaxPluginBytes >> 20) + " MiB";
         return nullptr;
     }
 #if defined(_WIN32)

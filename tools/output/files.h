@@ -10,12 +10,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace railcab::output {
 
-/// `text` as it may be printed: every control character (and DEL) written as \xNN, so a NUL, an
-/// escape sequence or a line break from a file never reaches the terminal or a one-line message.
-std::string printable(std::string_view text);
+/// How many findings of one kind a program prints before it only counts them (the reader's faults
+/// and notes, check's findings, a run's warnings): a file of a million bad entries says what is
+/// wrong with the first of them and how many more there are, rather than a million lines.
+inline constexpr size_t kMaxFindingsShown = 50;
+
+/// Whether a tab stays a tab in printable text (a source line under which a caret lines up) or is
+/// escaped as every other control character is.
+enum class Tabs { Escape, Keep };
+
+/// `text` as it may be printed, the one form every program shows a name or a line from outside
+/// in: every C0 control character and DEL as \xNN, so a NUL, an escape sequence or a line break
+/// never reaches the terminal or splits a one-line message; a byte that is not part of valid UTF-8
+/// as \xNN too; the C1 controls (U+0080 to U+009F) and the characters that reverse the direction
+/// of text (U+202A to U+202E, U+2066 to U+2069, U+200E, U+200F, U+061C) and the characters that
+/// take no room (U+200B to U+200D, U+2060, U+FEFF, U+00AD, U+180E) as \uNNNN.
+std::string printable(std::string_view text, Tabs tabs = Tabs::Escape);
 
 /// A path as a message shows it: as the user gave it (UTF-8), printable.
 std::string shownPath(const std::filesystem::path& path);
@@ -33,8 +47,23 @@ bool isWindowsDeviceName(const std::filesystem::path& path);
 std::string refusedName(const std::filesystem::path& path);
 
 /// Why `path` cannot be read as an input file, or empty: there is no such file, it is a directory,
-/// or (on Windows) it is a device name. Said as the end of "cannot read X: ...".
+/// it is no plain file (a device, a pipe, a socket), or (on Windows) it is a device name. Said as
+/// the end of "cannot read X: ...".
 std::string inputProblem(const std::filesystem::path& path);
+
+/// The files a list of arguments names, each folder among them standing for the plain files in it
+/// whose names end in `extension` (".toml"), sorted by name.
+struct NamedFiles {
+    std::vector<std::string> files;  ///< UTF-8, as given or as found in the folder
+    std::vector<std::string>
+        notes;          ///< what a folder held that is left out ("x.toml: it is not a plain file ...")
+    std::string error;  ///< a folder with no such file: "routes: no scenario (*.toml) in this folder"
+};
+NamedFiles filesNamed(const std::vector<std::string>& arguments, const std::string& extension,
+                      const std::string& what);
+
+/// The end of "cannot read X: " for a device, a pipe or a socket where a file is meant.
+std::string notPlainFile();
 
 /// The whole of the file at `path`, at most `limit` bytes; nothing, with `error` saying why
 /// ("x.toml: cannot read it: it is a directory"), when it is missing, a directory, a device name

@@ -1,11 +1,12 @@
 // Outputs that appear whole or not at all. Each file of a set is written beside its final place
 // under a temporary name and renamed over the final name only when every file of the set has been
 // written and closed without error, so a full disk, a failed write or an interrupt leaves the
-// previous outputs as they were and no half-written file behind.
+// previous outputs as they were and no half-written file behind. A temporary is created anew and
+// exclusively, under a name of its own that nobody can plant beforehand, so a link left in a
+// shared folder is never written through; the temporaries of a run that was killed are swept.
 #pragma once
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -17,7 +18,7 @@ namespace railcab::output {
 /// old ones.
 class OutputSet {
 public:
-    OutputSet() = default;
+    OutputSet();
     OutputSet(const OutputSet&) = delete;
     OutputSet& operator=(const OutputSet&) = delete;
     /// Removes the temporary files of a set that was not committed.
@@ -38,11 +39,7 @@ public:
     void discard();
 
 private:
-    struct File {
-        std::filesystem::path final;
-        std::filesystem::path temporary;
-        std::ofstream stream;
-    };
+    struct File;
     std::vector<std::unique_ptr<File>> files_;
     bool done_ = false;
 };
@@ -53,5 +50,9 @@ bool writeWhole(const std::filesystem::path& path, const std::string& text, std:
 /// Flushes a stream the program does not own (standard output) and says whether everything
 /// written to it arrived: a full disk or a closed pipe behind it is an error, not a silent 0.
 bool flushed(std::ostream& stream, const std::string& name, std::string& error);
+
+/// True when `name` is the name of a temporary file of an output set (".railcab-PID-XXXXXXXXXX"
+/// and ".partial" or ".old"), the only names the sweep removes; `pid` is the run that made it.
+bool isTemporaryName(const std::string& name, unsigned long& pid);
 
 }  // namespace railcab::output

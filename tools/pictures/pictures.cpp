@@ -42,6 +42,22 @@ using hostcall::utf8FromPath;
 constexpr int kBrowserTimeoutSeconds = 120;
 /// How long the page may wait on its own timers and the picture's decoding before it is printed.
 constexpr const char* kVirtualTimeMs = "15000";
+/// The most of the browser's output kept: the page with its picture is a few MiB even for a long
+/// run, and a browser that writes without end is stopped there, not left to fill the disk.
+constexpr uintmax_t kMaxBrowserOutputBytes = uintmax_t{256} << 20;
+
+/// The message for a browser stopped for writing too much.
+std::string floodMessage() {
+    return "the browser wrote more than " + std::to_string(kMaxBrowserOutputBytes >> 20) +
+           " MiB and was stopped";
+}
+
+/// The bytes in the browser's output so far.
+uintmax_t outputSize(const fs::path& output) {
+    std::error_code ec;
+    const uintmax_t n = fs::file_size(output, ec);
+    return ec ? 0 : n;
+}
 
 #if defined(_WIN32)
 std::wstring wide(const std::string& utf8) {
@@ -93,27 +109,53 @@ int runProgram(const std::vector<std::string>& args, const fs::path& output, std
     si.hStdError = nul;
     PROCESS_INFORMATION pi{};
     const std::wstring program = wide(args[0]);
+    // The browser and every process it starts in one job, so that a browser that hangs or floods
+    // its output is ended whole, its helpers with it.
+    HANDLE job = CreateJobObjectW(nullptr, nullptr);
     const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                        CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+                                        CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
     CloseHandle(out);
     CloseHandle(nul);
     if (!started) {
+        if (job != nullptr) CloseHandle(job);
         error = "cannot start " + args[0] + " (Windows error " + std::to_string(GetLastError()) + ")";
         return -1;
     }
-    int status = -1;
-    if (WaitForSingleObject(pi.hProcess, kBrowserTimeoutSeconds * 1000) == WAIT_TIMEOUT) {
+    if (job != nullptr && AssignProcessToJobObject(job, pi.hProcess) == 0) {
+        CloseHandle(job);
+        job = nullptr;
+    }
+    ResumeThread(pi.hThread);
+    const auto endAll = [&] {
+        if (job != nullptr) TerminateJobObject(job, 1);
         TerminateProcess(pi.hProcess, 1);
         WaitForSingleObject(pi.hProcess, 5000);
-        error = "the browser did not finish within " + std::to_string(kBrowserTimeoutSeconds) + " s";
-    } else {
-        DWORD code = 0;
-        GetExitCodeProcess(pi.hProcess, &code);
-        status = static_cast<int>(code);
+    };
+    int status = -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kBrowserTimeoutSeconds);
+    while (true) {
+        if (WaitForSingleObject(pi.hProcess, 20) != WAIT_TIMEOUT) {
+            DWORD code = 0;
+            GetExitCodeProcess(pi.hProcess, &code);
+            status = static_cast<int>(code);
+            if (job != nullptr) TerminateJobObject(job, 1);  // helpers it left behind
+            break;
+        }
+        if (outputSize(output) > kMaxBrowserOutputBytes) {
+            endAll();
+            error = floodMessage();
+            break;
+        }
+        if (std::chrono::steady_clock::now() > until) {
+            endAll();
+            error = "the browser did not finish within " + std::to_string(kBrowserTimeoutSeconds) + " s";
+            break;
+        }
     }
+    if (job != nullptr) CloseHandle(job);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    return status;
+    return error.empty() ? status : -1;
 }
 #else
 int runProgram(const std::vector<std::string>& args, const fs::path& output, std::string& error) {
@@ -127,26 +169,44 @@ int runProgram(const std::vector<std::string>& args, const fs::path& output, std
     for (std::string& a : copies)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The browser in a process group of its own, so that the helpers it starts end with it: on a
+    // timeout, on a flood of output, and when it exits and leaves one running.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, copies[0].c_str(), &files, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, copies[0].c_str(), &files, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) {
         error = "cannot start " + args[0] + ": " + std::generic_category().message(spawned);
         return -1;
     }
+    // The group is ended while the browser is a zombie not yet reaped, so that its id (the
+    // group's) cannot have passed to another process meanwhile.
+    const auto endGroup = [pid] { kill(-pid, SIGKILL); };
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kBrowserTimeoutSeconds);
     int status = 0;
     while (true) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0) {
+        siginfo_t info{};
+        const int waited = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (waited < 0) {
             error = "lost the browser's process";
             return -1;
         }
-        if (std::chrono::steady_clock::now() > until) {
-            kill(pid, SIGKILL);
+        if (info.si_pid == pid) {
+            endGroup();
             waitpid(pid, &status, 0);
-            error = "the browser did not finish within " + std::to_string(kBrowserTimeoutSeconds) + " s";
+            break;
+        }
+        const bool flooded = outputSize(output) > kMaxBrowserOutputBytes;
+        if (flooded || std::chrono::steady_clock::now() > until) {
+            endGroup();
+            waitpid(pid, &status, 0);
+            error = flooded ? floodMessage()
+                            : "the browser did not finish within " + std::to_string(kBrowserTimeoutSeconds) +
+                                  " s";
             return -1;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -193,13 +253,6 @@ private:
     fs::path path_;
     bool ok_ = false;
 };
-
-std::string readAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 /// The picture the page left in its export element: "png:BASE64", "svg:BASE64" or "error:why".
 std::optional<std::string> pictureInPage(const std::string& dom, PictureKind kind, std::string& error) {
@@ -336,9 +389,15 @@ fs::path findBrowser() {
 std::optional<std::string> drawCharts(const fs::path& page, PictureKind kind, std::string& error) {
     const fs::path browser = findBrowser();
     if (browser.empty()) {
+#if defined(_WIN32)
+        error =
+            "no Chrome, Edge or Chromium found to draw the charts with: install Google Chrome or Microsoft "
+            "Edge (Edge comes with Windows 10 and 11), or name the browser's .exe in RAILCAB_BROWSER";
+#else
         error =
             "no Chromium, Chrome or Edge found to draw the charts with: install one (Debian: apt install "
             "chromium) or name it in RAILCAB_BROWSER";
+#endif
         return std::nullopt;
     }
     ScratchFolder scratch;
@@ -368,7 +427,14 @@ std::optional<std::string> drawCharts(const fs::path& page, PictureKind kind, st
                 (runError.empty() ? "exited with status " + std::to_string(status) : runError);
         return std::nullopt;
     }
-    auto bytes = pictureInPage(readAll(dump), kind, error);
+    std::string readError;
+    const std::optional<std::string> dom =
+        output::readWhole(dump, kMaxBrowserOutputBytes, "the browser's copy of the page", readError);
+    if (!dom) {
+        error = readError;
+        return std::nullopt;
+    }
+    auto bytes = pictureInPage(*dom, kind, error);
     if (!bytes) return std::nullopt;
     const bool looksRight =
         kind == PictureKind::Png ? bytes->rfind("\x89PNG", 0) == 0 : bytes->rfind("<svg", 0) == 0;

@@ -1,7 +1,7 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
 // a described route without the simulator; `railcab replay` plays a recorded host call sequence
-// and `railcab report` draws a session recorded in the simulator as a run;
-// `railcab check` finds a route's mistakes without running it; `railcab beacon` and
+// and `railcab report` draws a session recorded in the simulator as a run; `railcab check` finds a
+// route's mistakes, and runs it to find each failure's cause; `railcab beacon` and
 // `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
@@ -100,12 +100,16 @@ void addCheckCommand(CLI::App& app) {
     auto command = std::make_shared<railcab::check::CheckCommand>();
     CLI::App* check = app.add_subcommand(
         "check",
-        "Check scenarios without running a train: each mistake as file:line:col: error or warning, with how "
-        "to fix it");
-    check->add_option("scenarios", command->files, "the scenario files (TOML)")->required();
+        "Check scenarios, and run each in memory: each mistake as file:line:col: error or warning at the "
+        "line that causes it, with a fix that was tried");
+    check
+        ->add_option("scenarios", command->files,
+                     "the scenario files (TOML), or folders: every *.toml in each")
+        ->required();
     check->add_flag("--strict", command->strict, "fail on warnings too");
     check->add_flag("--profile", command->profile,
                     "also print the route speed the ATC applies, section by section");
+    check->add_flag("--no-run", command->noRun, "read the scenarios only, without running them");
     check->callback([command]() {
         const int status = railcab::check::runCheckCommand(*command, std::cout, std::cerr);
         if (status != railcab::check::kCheckPassed) throw CLI::RuntimeError(status);
@@ -205,6 +209,10 @@ int main(int argc, char** argv) {
     // Named, so that the usage lines say `railcab`, not the path the program was started by.
     CLI::App app{"railcab: tools for the railcab train-control plug-in", "railcab"};
     app.formatter(railcab::commands::helpFormatter());
+    // Options are written --name on every platform: an argument starting with / is a path, which
+    // wine and some Windows shells hand over as such (`railcab.exe sim /routes/line.toml`). Set
+    // before the commands are added, so that each inherits it.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", std::string("railcab ") + railcab::kVersion);
     addSimCommand(app);
     addCheckCommand(app);

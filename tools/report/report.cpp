@@ -27,7 +27,8 @@ void table(std::ostream& out, const char* id, const std::vector<Row>& rows) {
     out << "</tbody></table>\n";
 }
 /// The page's header: the title, the scenario's description, what ran, and the run's warnings.
-void writeHeader(std::ostream& out, const std::string& title, const Scenario& scenario, const Summary& s) {
+void writeHeader(std::ostream& out, const std::string& title, const Scenario& scenario, const Summary& s,
+                 const std::string& leftOut) {
     out << "<header>\n<h1>" << htmlEscape(title) << "</h1>\n";
     if (!scenario.description.empty())
         out << "<p class=\"description\">" << htmlEscape(scenario.description) << "</p>\n";
@@ -38,6 +39,7 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
         out << "<p class=\"warning\">This railcab was built without its chart library "
                "(run <code>npm ci</code> in tools/report and rebuild); the charts are missing.</p>\n";
     }
+    if (!leftOut.empty()) out << "<p class=\"warning\" id=\"left-out\">" << htmlEscape(leftOut) << "</p>\n";
     for (const std::string& w : s.warnings)
         out << "<p class=\"warning\">" << htmlEscape(w) << "</p>\n";
 }
@@ -59,7 +61,8 @@ void writeExpectations(std::ostream& out, const Summary& s) {
                               std::to_string(s.expectations.size()) + " expectations not met")
         << "</p>\n<table class=\"grid\" id=\"expectations-table\"><thead><tr><th>expectation</th><th>met</th>"
            "<th>measured</th></tr></thead><tbody>\n";
-    for (const Expectation& e : s.expectations) {
+    for (size_t i = 0; i < shownOf(s.expectations.size(), kMaxShownItems); ++i) {
+        const Expectation& e = s.expectations[i];
         out << "<tr class=\"" << (e.met ? "ok" : "bad") << "\"><th>" << htmlEscape(e.name) << "</th><td>"
             << (e.met ? "yes" : "NO") << "</td><td>" << htmlEscape(e.text) << "</td></tr>\n";
     }
@@ -118,10 +121,8 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
         if (!shown) return std::string("<td>–</td>");
         return "<td data-key=\"" + k + key + "\">" + htmlEscape(value) + "</td>";
     };
-    static constexpr const char* kVerdicts[] = {"served", "stood_outside", "ran_through", "not_reached"};
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
-        << cell("verdict", kVerdicts[static_cast<int>(st.verdict)], true)
-        << cell("at_m", fixed(st.stop.at, 2), true)
+        << cell("verdict", verdictName(st.verdict), true) << cell("at_m", fixed(st.stop.at, 2), true)
         << cell("stop_error_m", knownFixed(st.error, 3), st.reached)
         << cell("tolerance_m", knownFixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
@@ -138,7 +139,7 @@ void writeStopsTable(std::ostream& out, const Summary& s) {
     out << "<table class=\"grid\" id=\"stops-table\"><thead><tr><th>Stop</th><th>verdict</th><th>at (m)</th>"
            "<th>error (m)</th><th>tolerance (m)</th><th>doors</th><th>arrival (s)</th>"
            "<th>doors open (s)</th><th>doors close (s)</th></tr></thead><tbody>\n";
-    for (size_t i = 0; i < s.stops.size(); ++i)
+    for (size_t i = 0; i < shownOf(s.stops.size(), kMaxShownItems); ++i)
         writeStopRow(out, i, s.stops[i]);
     out << "</tbody></table>\n<p class=\"note\">error: the train's front against the stopping point, "
            "+ past it, − short of it.</p>\n";
@@ -204,7 +205,8 @@ void writeProfileTable(std::ostream& out, const RouteView& route) {
     out << "<table class=\"grid\" id=\"profile-table\"><thead><tr><th>from (m)</th><th>to (m)</th>"
            "<th>what</th><th>route</th><th>signal</th><th>asked</th><th>ATC applied</th><th>why</th>"
            "</tr></thead><tbody>\n";
-    for (const ProfileRow& r : route.profile) {
+    for (size_t i = 0; i < shownOf(route.profile.size(), kMaxShownItems); ++i) {
+        const ProfileRow& r = route.profile[i];
         std::string cls = "asked";
         std::string applied = "–";
         if (!r.reached) {
@@ -268,7 +270,8 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
         << "<title>" << htmlEscape(title) << " · railcab sim</title>\n<style>\n"
         << reportChartLibraryStyle() << "\n"
         << reportStyle() << "\n</style>\n</head>\n<body>\n";
-    writeHeader(out, title, scenario, s);
+    const RunPage page = runPage(scenario, run, data, s, route);
+    writeHeader(out, title, scenario, s, page.leftOut);
     out << "<main>\n<section class=\"tables\">\n<div>\n<h2>Summary</h2>\n";
     writeSummaryTable(out, s);
     out << "</div>\n<div>\n<h2>Expectations</h2>\n";
@@ -286,8 +289,7 @@ void writeReport(const Scenario& scenario, const RunResult& run, const ReportDat
     out << "</main>\n";
     out << "<footer class=\"meta\">made by railcab <span id=\"railcab-version\">"
         << htmlEscape(s.railcabVersion) << "</span></footer>\n";
-    out << "<script type=\"application/json\" id=\"run-data\">" << runData(scenario, run, data, s, route)
-        << "</script>\n";
+    out << "<script type=\"application/json\" id=\"run-data\">" << page.data << "</script>\n";
     out << "<script>\n" << reportChartLibraryScript() << "\n</script>\n";
     out << "<script>\n" << reportScript() << "\n</script>\n</body>\n</html>\n";
 }

@@ -105,6 +105,7 @@ public:
         double offPosition = 0;  ///< m, where it went dark
         double maxOver = 0.0;    ///< km/h over the braking curve, ATC brake
         int32_t lowNotch = 0, highNotch = 0;
+        int32_t cause = -1;  ///< a hold: what held the train as it began (a HoldKind)
     };
     /// The kinds of spell the event list follows, one rule each (report/spells.cpp).
     static constexpr size_t kSpellKinds = 8;

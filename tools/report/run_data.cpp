@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <sstream>
+#include <unordered_map>
 
 #include "core/constants.h"
 #include "sim/stands.h"
@@ -106,7 +107,7 @@ void appendSpans(std::string& d, const char* key, const std::array<ReportData::S
 /// A number, or null for a speed that is not given (below 0).
 std::string speedJson(float v) {
     if (v < 0.0f || std::isnan(v)) return "null";
-    return fixed(v, 2);
+    return fixed(static_cast<double>(v), 2);
 }
 
 std::string speedsJson(float a, float b, float c) {
@@ -120,7 +121,7 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
     d += "\"route\":{\"from\":" + fixed(v.from, 2) + ",\"to\":" + fixed(v.to, 2) +
          ",\"start\":" + fixed(scenario.run.startPosition, 2) + ",\"end\":" + fixed(data.endPosition, 2) +
          ",\"cars\":" + std::to_string(scenario.train.spec.cars) + ",\"beacons\":[";
-    for (size_t i = 0; i < v.beacons.size(); ++i) {
+    for (size_t i = 0; i < shownOf(v.beacons.size(), kMaxShownItems); ++i) {
         const BeaconMark& b = v.beacons[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"at\":" + fixed(b.at, 2) + ",\"type\":" + std::to_string(b.type) +
@@ -144,16 +145,19 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
              ",\"open\":" + (v.gaps[i].open ? "true" : "false") + "}";
     }
     d += "],\"stops\":[";
-    for (size_t i = 0; i < scenario.stops.size(); ++i) {
+    for (size_t i = 0; i < shownOf(scenario.stops.size(), kMaxShownItems); ++i) {
         const StopPoint& s = scenario.stops[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"name\":" + jsonString(s.name) + ",\"at\":" + fixed(s.at, 2) +
              ",\"tolerance\":" + knownJson(s.tolerance, 2) + "}";
     }
     d += "],\"targets\":[";
-    for (size_t i = 0; i < v.targets.size(); ++i) {
-        const StoppingTarget& t = v.targets[i];
-        d += (i > 0 ? ",{" : "{");
+    bool firstTarget = true;
+    for (const StoppingTarget& t : v.targets) {
+        // A target is drawn with its beacon and its stop, so only where both are shown.
+        if (t.beacon >= kMaxShownItems || t.stop >= static_cast<int>(kMaxShownItems)) continue;
+        d += (firstTarget ? "{" : ",{");
+        firstTarget = false;
         d += "\"beacon\":" + std::to_string(t.beacon) + ",\"target\":" + fixed(t.target, 2) +
              ",\"applies\":" + (t.applies ? "true" : "false") + ",\"stop\":" + std::to_string(t.stop) +
              ",\"miss\":" + fixed(t.miss, 2) + ",\"missed\":" + (t.missed ? "true" : "false") + "}";
@@ -164,7 +168,7 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
 /// Section by section: what the route and the signal ask for and what the run's ATC applied.
 void appendProfile(std::string& d, const RouteView& v) {
     d += "\"profile\":[";
-    for (size_t i = 0; i < v.profile.size(); ++i) {
+    for (size_t i = 0; i < shownOf(v.profile.size(), kMaxShownItems); ++i) {
         const ProfileRow& r = v.profile[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"at\":" + fixed(r.at, 2) + ",\"to\":" + fixed(r.to, 2) +
@@ -175,7 +179,7 @@ void appendProfile(std::string& d, const RouteView& v) {
         if (r.applied) {
             const AtcProfileChange& a = *r.applied;
             d += ",\"applied\":" + speedsJson(a.start, a.end, a.advance) +
-                 ",\"before\":" + fixed(a.curveBefore, 2);
+                 ",\"before\":" + fixed(static_cast<double>(a.curveBefore), 2);
         }
         d += ",\"why\":" + jsonString(r.why) + "}";
     }
@@ -238,12 +242,13 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
     for (const ReportEvent& e : data.spells) {
         ListedEvent l{e.kind, e.time, e.position, e.until, e.untilPosition, e.text};
         if (std::string_view(e.kind) == "traction_cut") {
-            for (const PowerGap& g : route.gaps) {
-                if (e.position >= g.from && e.position <= g.to) {
-                    l.text += ", in the power-rail gap from " + fixed(g.from, 1) + " m" +
-                              (g.open ? " on" : " to " + fixed(g.to, 1) + " m");
-                    break;
-                }
+            // The gaps follow one another along the route without overlapping: the one a cut lies
+            // in is the first that ends at or beyond it.
+            const auto gap = std::lower_bound(route.gaps.begin(), route.gaps.end(), e.position,
+                                              [](const PowerGap& g, double at) { return g.to < at; });
+            if (gap != route.gaps.end() && e.position >= gap->from) {
+                l.text += ", in the power-rail gap from " + fixed(gap->from, 1) + " m" +
+                          (gap->open ? " on" : " to " + fixed(gap->to, 1) + " m");
             }
         }
         list.push_back(std::move(l));
@@ -254,7 +259,13 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
     for (const Stand& st : summary.unplannedStands)
         list.push_back({"stand", st.from, st.position, st.from + st.seconds, st.position, standWords(st)});
     // A stop's verdict stands where the train stood at it; the others belong to the whole run and
-    // stand at its end.
+    // stand at its end. The stops the train reached by their expectation's name, looked up once
+    // each (a route of many stops has as many expectations).
+    std::unordered_map<std::string, const StopResult*> reachedStop;
+    reachedStop.reserve(run.stops.size());
+    for (const StopResult& st : run.stops) {
+        if (st.reached) reachedStop["stop " + st.stop.name] = &st;
+    }
     for (const Expectation& e : summary.expectations) {
         ListedEvent l{
             "expectation",
@@ -263,11 +274,9 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
             nan,
             nan,
             std::string(e.met ? "expectation met: " : "expectation failed: ") + e.name + ": " + e.text};
-        for (const StopResult& st : run.stops) {
-            if (st.reached && e.name == "stop " + st.stop.name) {
-                l.time = st.arrival;
-                l.position = stoodAt(st);
-            }
+        if (const auto found = reachedStop.find(e.name); found != reachedStop.end()) {
+            l.time = found->second->arrival;
+            l.position = stoodAt(*found->second);
         }
         list.push_back(std::move(l));
     }
@@ -286,7 +295,7 @@ void appendEvents(std::string& d, const std::vector<ListedEvent>& list) {
              ",\"colour\":" + jsonString(k.colour) + "}";
     }
     d += "],\"events\":[";
-    for (size_t i = 0; i < list.size(); ++i) {
+    for (size_t i = 0; i < shownOf(list.size(), kMaxShownEvents); ++i) {
         const ListedEvent& e = list[i];
         d += i > 0 ? ",{\"k\":\"" : "{\"k\":\"";
         d += e.kind;
@@ -305,12 +314,28 @@ void appendEvents(std::string& d, const std::vector<ListedEvent>& list) {
     d += "],";
 }
 
+std::string leftOutText(const Scenario& scenario, const RouteView& route, size_t events, const Summary& s) {
+    std::string parts;
+    const auto add = [&](size_t total, size_t limit, const char* what) {
+        if (total <= limit) return;
+        parts += (parts.empty() ? "" : ", ") + std::string("the first ") + std::to_string(limit) + " of " +
+                 std::to_string(total) + " " + what;
+    };
+    add(route.beacons.size(), kMaxShownItems, "beacons");
+    add(scenario.stops.size(), kMaxShownItems, "stops");
+    add(s.expectations.size(), kMaxShownItems, "expectations");
+    add(route.profile.size(), kMaxShownItems, "rows of the route profile");
+    add(events, kMaxShownEvents, "events");
+    if (parts.empty()) return {};
+    return "This route is too long to show whole: the page shows " + parts +
+           ". summary.json and trace.csv hold the whole run.";
+}
+
 }  // namespace
 
-/// The run's data for the page's script, as one JSON object; it opens with the key that marks it
-/// as a report of this format, which `railcab compare` looks for.
-std::string runData(const Scenario& scenario, const RunResult& run, const ReportData& data,
-                    const Summary& summary, const RouteView& route) {
+RunPage runPage(const Scenario& scenario, const RunResult& run, const ReportData& data,
+                const Summary& summary, const RouteView& route) {
+    const std::vector<ListedEvent> events = eventList(run, data, route, summary);
     std::string d;
     d.reserve(data.points.size() * 80 + data.events.size() * 80 + 8192);
     d += "{\"railcab_report\":" + std::to_string(kReportFormat) + ",";
@@ -322,15 +347,24 @@ std::string runData(const Scenario& scenario, const RunResult& run, const Report
     appendSpans(d, "sounds", data.sounds, soundSlotName);
     appendRoute(d, route, scenario, data);
     appendProfile(d, route);
-    appendEvents(d, eventList(run, data, route, summary));
+    appendEvents(d, events);
     std::ostringstream summaryJson;
-    writeSummaryJson(summary, summaryJson);
+    if (summary.stops.size() > kMaxShownItems || summary.expectations.size() > kMaxShownItems) {
+        // The page's own copy of the summary holds the stops and expectations it shows: summary.json
+        // beside it holds them all.
+        Summary shown = summary;
+        shown.stops.resize(shownOf(shown.stops.size(), kMaxShownItems));
+        shown.expectations.resize(shownOf(shown.expectations.size(), kMaxShownItems));
+        writeSummaryJson(shown, summaryJson);
+    } else {
+        writeSummaryJson(summary, summaryJson);
+    }
     d += "\"summary\":" + summaryJson.str() +
          ",\"powerNotches\":" + std::to_string(scenario.train.spec.powerNotches) +
          ",\"emergencyNotch\":" + std::to_string(run.emergencyNotch) +
          ",\"runTime\":" + fixed(summary.runTime, 3) +
          ",\"curvesFollowed\":" + (run.shadowFollowed ? "true" : "false") + "}";
-    return d;
+    return {std::move(d), leftOutText(scenario, route, events.size(), summary)};
 }
 
 void ReportData::begin(const RunStart& s) { start = s; }

@@ -50,6 +50,8 @@ struct SpellRule {
     std::string (*closing)(const Spell& sp);
     /// What it is told as before its opening words, once it is over, in the run or at its end.
     std::string (*heldAs)(const Spell& sp);
+    /// On every frame it goes on: it goes on for another reason, told as a spell of its own.
+    bool (*renews)(const Spell& sp, const SpellFrame& s);
 };
 
 std::string notchRange(const char* prefix, int32_t low, int32_t high) {
@@ -80,8 +82,8 @@ std::string atcOpening(const SpellFrame& s) {
     std::string text = "ATC brake";
     const double over = overCurve(s.r);
     if (!std::isnan(over)) {
-        text += " at " + fixed(s.r.speed, 1) + " km/h against the braking curve's " + fixed(s.r.atcCurve, 1) +
-                ": " + fixed(over, 1) + " km/h over";
+        text += " at " + fixed(static_cast<double>(s.r.speed), 1) + " km/h against the braking curve's " +
+                fixed(static_cast<double>(s.r.atcCurve), 1) + ": " + fixed(over, 1) + " km/h over";
     }
     return text;
 }
@@ -102,7 +104,9 @@ std::string atcClosing(const Spell& sp) {
 
 bool tascBrakes(const SpellFrame& s) { return s.tascSrv; }
 
-std::string tascOpening(const SpellFrame& s) { return "TASC brake from " + fixed(s.r.speed, 1) + " km/h"; }
+std::string tascOpening(const SpellFrame& s) {
+    return "TASC brake from " + fixed(static_cast<double>(s.r.speed), 1) + " km/h";
+}
 
 bool emergencyBrakes(const SpellFrame& s) { return s.emergency; }
 
@@ -111,7 +115,7 @@ std::string emergencyOpening(const SpellFrame& s) {
                       : s.r.driverBrake >= s.emergencyNotch ? "the driver's emergency brake"
                       : s.panel[PANEL_LAMP_EB] != 0         ? "with the vigilance alarm"
                                                             : "by the plug-in";
-    return std::string("emergency brake at ") + fixed(s.r.speed, 1) + " km/h: " + why;
+    return std::string("emergency brake at ") + fixed(static_cast<double>(s.r.speed), 1) + " km/h: " + why;
 }
 
 /// A hold: the plug-in's brake above the driver's that is neither ATC's nor TASC's.
@@ -120,11 +124,26 @@ bool holds(const SpellFrame& s) {
 }
 
 /// What holds it, as a stand names it.
-std::string holdOpening(const SpellFrame& s) {
+Hold holdNow(const SpellFrame& s) {
     const FrameRecord& r = s.r;
-    const Hold why = whatHolds(
+    return whatHolds(
         {r.handles, r.driverPower, r.driverBrake, r.doorsOpen, s.panel, s.f.internal, s.emergencyNotch});
-    return " above the driver's B" + std::to_string(r.driverBrake) + ": " + holdWords(why);
+}
+
+std::string holdOpening(const SpellFrame& s) {
+    return " above the driver's B" + std::to_string(s.r.driverBrake) + ": " + holdWords(holdNow(s));
+}
+
+void holdKeep(Spell& sp, const SpellFrame& s, bool opened) {
+    keepNotches(sp, s, opened);
+    if (opened) sp.cause = static_cast<int32_t>(holdNow(s).kind);
+}
+
+/// The cab comes on, the doors close, the ATO engages: the hold goes on for another reason. A
+/// brake of no cause named (the frame an ATO start is pressed, say) goes on with the hold.
+bool holdRenews(const Spell& sp, const SpellFrame& s) {
+    const HoldKind now = holdNow(s).kind;
+    return now != HoldKind::Brake && static_cast<int32_t>(now) != sp.cause;
 }
 
 /// A hold is told by the notches it held, which are known once it is over.
@@ -137,7 +156,7 @@ bool tractionCut(const SpellFrame& s) {
 }
 
 std::string tractionCutOpening(const SpellFrame& s) {
-    return "traction cut at " + fixed(s.r.speed, 1) + " km/h: the driver's P" +
+    return "traction cut at " + fixed(static_cast<double>(s.r.speed), 1) + " km/h: the driver's P" +
            std::to_string(s.r.driverPower) + ", the train got P" + std::to_string(s.r.handles.power);
 }
 
@@ -170,14 +189,15 @@ std::string radioOpening(const SpellFrame&) { return "radio message"; }
 
 /// In the order the spells of one frame are listed.
 constexpr SpellRule kSpellRules[] = {
-    {"atc_brake", false, atcBrakes, atcOpening, atcKeep, nullptr, atcClosing, nullptr},
-    {"tasc_brake", false, tascBrakes, tascOpening, keepNotches, nullptr, notchesHeld, nullptr},
-    {"emergency", false, emergencyBrakes, emergencyOpening, nullptr, nullptr, nullptr, nullptr},
-    {"hold", false, holds, holdOpening, keepNotches, nullptr, nullptr, holdHeldAs},
-    {"traction_cut", false, tractionCut, tractionCutOpening, nullptr, nullptr, nullptr, nullptr},
-    {"vigilance", false, vigilanceAlarm, vigilanceOpening, nullptr, nullptr, nullptr, nullptr},
-    {"announcement", true, paLit, announcementOpening, nullptr, announcementRetell, nullptr, nullptr},
-    {"radio", true, radioLit, radioOpening, nullptr, nullptr, nullptr, nullptr},
+    {"atc_brake", false, atcBrakes, atcOpening, atcKeep, nullptr, atcClosing, nullptr, nullptr},
+    {"tasc_brake", false, tascBrakes, tascOpening, keepNotches, nullptr, notchesHeld, nullptr, nullptr},
+    {"emergency", false, emergencyBrakes, emergencyOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"hold", false, holds, holdOpening, holdKeep, nullptr, nullptr, holdHeldAs, holdRenews},
+    {"traction_cut", false, tractionCut, tractionCutOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"vigilance", false, vigilanceAlarm, vigilanceOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"announcement", true, paLit, announcementOpening, nullptr, announcementRetell, nullptr, nullptr,
+     nullptr},
+    {"radio", true, radioLit, radioOpening, nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 static_assert(std::size(kSpellRules) == ReportData::kSpellKinds);
 
@@ -206,6 +226,10 @@ void follow(std::vector<ReportEvent>& spells, Spell& sp, const SpellRule& rule, 
     const bool on = rule.holds(s);
     const bool ends =
         !on && sp.on && (!rule.blinks || (sp.offSince >= 0.0 && s.now - sp.offSince > kBlinkGap));
+    if (on && sp.on && rule.renews && rule.renews(sp, s)) {
+        ReportEvent& e = closeSpell(spells, sp, rule, s.now, s.r.position);
+        e.text += (rule.closing ? rule.closing(sp) : "") + ", " + lasting(e.until - e.time);
+    }
     if (on) {
         const bool opened = !sp.on;
         if (opened) openSpell(spells, sp, rule, s);
@@ -265,10 +289,10 @@ void ReportData::endSpells() {
             const bool dark = sp.offSince >= 0.0;
             ReportEvent& e = closeSpell(spells, sp, rule, dark ? sp.offSince : runEnd,
                                         dark ? sp.offPosition : endPosition);
-            e.text += ", " + fixed(e.until - e.time, 1) + " s";
+            e.text += ", " + lasting(e.until - e.time);
         } else {
             ReportEvent& e = closeSpell(spells, sp, rule, runEnd, endPosition);
-            e.text += ", " + fixed(runEnd - e.time, 1) + " s, still on at the end of the run";
+            e.text += ", " + lasting(runEnd - e.time) + ", still on at the end of the run";
         }
     }
 }

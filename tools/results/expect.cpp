@@ -14,7 +14,7 @@ std::string counted(int n, const std::string& one, const std::string& many) {
 }
 
 /// The train against a stop, in the stop's own verdict.
-Expectation stopServed(const StopResult& st) {
+Expectation stopServed(const Summary& s, const StopResult& st) {
     Expectation e{"stop " + st.stop.name, st.verdict == StopVerdict::Served, ""};
     const std::string tolerance = " the " + fixed(st.stop.tolerance, 2) + " m tolerance";
     switch (st.verdict) {
@@ -27,10 +27,16 @@ Expectation stopServed(const StopResult& st) {
         case StopVerdict::RanThrough:
             e.text =
                 "ran through without standing within " + fixed(kStopCaptureWindow, 0) + " m of the point";
+            if (!st.ranThroughWhy.empty()) e.text += "; " + st.ranThroughWhy;
+            break;
+        case StopVerdict::BehindStart:
+            e.text = kBehindStartWords;
             break;
         case StopVerdict::NotReached:
             e.text = "not reached";
-            if (st.lastStand) {
+            if (s.end == RunEnd::Duration && s.endSpeed != 0.0) {
+                e.text += "; " + notReachedWords(s, st);
+            } else if (st.lastStand) {
                 e.text += "; the train last stood " + againstPoint(st.lastStand->position - st.stop.at) +
                           " it, held by " + holdWords(st.lastStand->hold);
             }
@@ -124,7 +130,7 @@ std::vector<Expectation> checkExpectations(const Scenario& sc, const Summary& s,
     std::vector<Expectation> checks;
     const Expectations& x = sc.expect;
     for (const StopResult& st : s.stops) {
-        checks.push_back(stopServed(st));
+        checks.push_back(stopServed(s, st));
         const std::optional<double> within = st.stop.arrivalWithin ? st.stop.arrivalWithin : x.arrivalWithin;
         if (within && st.stop.arrive) checks.push_back(arrivalWithin(st, *within));
     }

@@ -1,6 +1,8 @@
 // What a run came to.
 #include "results/summary.h"
 
+#include "output/files.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -97,6 +99,8 @@ Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryF
     s.railcabVersion = kVersion;
     s.frameMs = run.frameMs;
     s.distance = run.distance;
+    s.endPosition = run.endPosition;
+    s.endSpeed = run.endSpeed;
     s.stops = run.stops;
     s.atoStartsCompleted = run.atoStartsCompleted;
     s.atoStartsTimedOut = run.atoStartsTimedOut;
@@ -132,20 +136,6 @@ std::string numberOrNull(double v, int decimals) { return std::isnan(v) ? "null"
 void spellsJson(std::ostream& out, const char* name, const Spells& sp) {
     out << "  " << jsonString(name) << ": {\"count\": " << sp.count
         << ", \"duration_s\": " << fixed(sp.seconds, 2);
-}
-
-const char* verdictName(StopVerdict v) {
-    switch (v) {
-        case StopVerdict::Served:
-            return "served";
-        case StopVerdict::StoodOutside:
-            return "stood_outside";
-        case StopVerdict::RanThrough:
-            return "ran_through";
-        case StopVerdict::NotReached:
-            return "not_reached";
-    }
-    return "not_reached";
 }
 
 const char* endName(RunEnd e) {
@@ -212,6 +202,22 @@ void arrayJson(std::ostream& out, const std::vector<T>& items, const char* inden
 }
 
 }  // namespace
+
+const char* verdictName(StopVerdict v) {
+    switch (v) {
+        case StopVerdict::Served:
+            return "served";
+        case StopVerdict::StoodOutside:
+            return "stood_outside";
+        case StopVerdict::RanThrough:
+            return "ran_through";
+        case StopVerdict::NotReached:
+            return "not_reached";
+        case StopVerdict::BehindStart:
+            return "behind_start";
+    }
+    return "not_reached";
+}
 
 void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "{\n";
@@ -286,19 +292,20 @@ void printMore(std::ostream& out, int count, size_t printed) {
 }
 
 /// "stop NAME at X m: ..." as the terminal shows it: one verdict a stop.
-void printStop(std::ostream& out, const StopResult& st) {
-    out << "  stop " << st.stop.name << " at " << fixed(st.stop.at, 1) << " m: ";
+void printStop(std::ostream& out, const Summary& s, const StopResult& st) {
+    out << "  stop " << output::printable(st.stop.name) << " at " << fixed(st.stop.at, 1) << " m: ";
     switch (st.verdict) {
         case StopVerdict::RanThrough:
             out << "ran through: the train did not stand within " << fixed(kStopCaptureWindow, 0)
-                << " m of it\n";
+                << " m of it" << (st.ranThroughWhy.empty() ? "" : "; " + st.ranThroughWhy) << "\n";
+            return;
+        case StopVerdict::BehindStart:
+            out << kBehindStartWords << "\n";
             return;
         case StopVerdict::NotReached:
             out << "not reached";
-            if (const auto& last = st.lastStand) {
-                out << "; the train last stood at " << fixed(last->position, 2) << " m ("
-                    << againstPoint(last->position - st.stop.at) << " it) from " << fixed(last->from, 1)
-                    << " s for " << fixed(last->seconds, 1) << " s, held by " << holdWords(last->hold);
+            if (const std::string where = notReachedWords(s, st); !where.empty()) {
+                out << "; " << where;
             } else {
                 out << "; the train never stood";
             }
@@ -321,6 +328,7 @@ void printStop(std::ostream& out, const StopResult& st) {
         out << "; doors " << fixed(st.doorsOpen, 1) << "-" << fixed(st.doorsClose, 1) << " s";
     } else {
         out << ", so the doors stayed shut";
+        if (!st.stoodBy.empty()) out << "; " << st.stoodBy << " brought the train to that stand";
     }
     if (st.stands > 1) out << " (" << st.stands << " stands)";
     out << "\n";
@@ -368,11 +376,11 @@ void printEmergencies(const Summary& s, std::ostream& out) {
 }  // namespace
 
 void printSummary(const Summary& s, std::ostream& out) {
-    out << (s.title.empty() ? s.scenarioPath : s.title) << "\n";
+    out << output::printable(s.title.empty() ? s.scenarioPath : s.title) << "\n";
     out << "  run time " << fixed(s.runTime, 1) << " s, " << fixed(s.distance, 1) << " m, top speed "
         << fixed(s.maxSpeed, 1) << " km/h (" << s.endReason << ")\n";
     for (const StopResult& st : s.stops)
-        printStop(out, st);
+        printStop(out, s, st);
     for (size_t i = 0; i < s.unplannedStands.size() && i < kMaxPrinted; ++i)
         out << "  " << standWords(s.unplannedStands[i]) << "\n";
     printMore(out, s.unplannedStandCount, std::min(s.unplannedStands.size(), kMaxPrinted));
@@ -391,11 +399,26 @@ void printSummary(const Summary& s, std::ostream& out) {
     printFailedExpectations(s, out);
 }
 
+std::string notReachedWords(const Summary& s, const StopResult& st) {
+    if (s.end == RunEnd::Duration && s.endSpeed != 0.0) {
+        return "the run's duration ended it at " + fixed(s.runTime, 1) + " s with the train running at " +
+               fixed(std::fabs(s.endSpeed), 1) + " km/h at " + fixed(s.endPosition, 2) + " m (" +
+               againstPoint(s.endPosition - st.stop.at) + " it)";
+    }
+    if (const auto& last = st.lastStand) {
+        return "the train last stood at " + fixed(last->position, 2) + " m (" +
+               againstPoint(last->position - st.stop.at) + " it) from " + fixed(last->from, 1) + " s for " +
+               fixed(last->seconds, 1) + " s, held by " + holdWords(last->hold);
+    }
+    return "";
+}
+
 void printFailedExpectations(const Summary& s, std::ostream& out) {
     size_t failed = 0;
     for (const Expectation& e : s.expectations) {
         if (e.met) continue;
-        out << "  expectation failed: " << e.name << ": " << e.text << "\n";
+        out << "  expectation failed: " << output::printable(e.name) << ": " << output::printable(e.text)
+            << "\n";
         ++failed;
     }
     if (s.expectations.empty()) return;

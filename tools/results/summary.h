@@ -52,9 +52,11 @@ struct Summary {
     std::string pluginPath;
     std::string railcabVersion;  ///< the railcab that made the run, as `railcab --version` shows it
     int32_t frameMs = 20;
-    double runTime = 0.0;   ///< s
-    double distance = 0.0;  ///< m
-    double maxSpeed = 0.0;  ///< km/h
+    double runTime = 0.0;      ///< s
+    double distance = 0.0;     ///< m
+    double endPosition = 0.0;  ///< m, the front when the run ended
+    double endSpeed = 0.0;     ///< km/h when the run ended
+    double maxSpeed = 0.0;     ///< km/h
     std::vector<StopResult> stops;
     /// The braking curve the ATC supervised the train by, against the train's speed, on every
     /// frame it applied and was known (the in-process copy followed the plug-in).
@@ -115,8 +117,16 @@ private:
 Summary summarize(const Scenario& scenario, const RunResult& run, const SummaryFigures& figures,
                   const std::string& pluginPath);
 
+/// Where the train was when a stop it never reached was given up: "the train last stood at ..."
+/// when it ended standing, or where it ran when the duration ended the run with the train on the
+/// move (a stand behind it says nothing of why it did not get there). Empty with neither.
+std::string notReachedWords(const Summary& summary, const StopResult& stop);
+
 /// summary.json: plain numbers in SI-like units named in the keys (_m, _s, _kmh).
 void writeSummaryJson(const Summary& summary, std::ostream& out);
+
+/// A stop's verdict as summary.json and the report's stops table name it ("served", "behind_start").
+const char* verdictName(StopVerdict v);
 
 /// The summary as the terminal shows it, with a line for every expectation the run failed.
 void printSummary(const Summary& summary, std::ostream& out);

@@ -23,8 +23,8 @@ constexpr float kSameSpeed = 0.05f;
 
 std::string speedText(float v) {
     if (v < 0.0f) return "–";
-    if (std::fabs(v - std::round(v)) < kSameSpeed) return fixed(std::round(v), 0);
-    return fixed(v, 1);
+    if (std::fabs(v - std::round(v)) < kSameSpeed) return fixed(static_cast<double>(std::round(v)), 0);
+    return fixed(static_cast<double>(v), 1);
 }
 
 ProfileSpeeds routeSpeeds(const PluginState& s) {
@@ -89,12 +89,10 @@ void addStoppingTargets(RouteView& v, const Scenario& scenario) {
         t.beacon = i;
         t.target = b.at + p.distance;
         t.applies = stoppingPointApplies(p, scenario.train.spec.cars);
-        for (size_t k = 0; k < scenario.stops.size(); ++k) {
-            if (scenario.stops[k].at >= b.at) {
-                t.stop = static_cast<int>(k);
-                break;
-            }
-        }
+        // The stops are in route order: the first at or beyond the beacon is the one it serves.
+        const auto stop = std::lower_bound(scenario.stops.begin(), scenario.stops.end(), b.at,
+                                           [](const StopPoint& s, double at) { return s.at < at; });
+        if (stop != scenario.stops.end()) t.stop = static_cast<int>(stop - scenario.stops.begin());
         if (t.stop >= 0) {
             const StopPoint& s = scenario.stops[static_cast<size_t>(t.stop)];
             t.miss = t.target - s.at;

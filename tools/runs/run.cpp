@@ -46,6 +46,7 @@ struct RunSpec {
     std::string record;  ///< only for a single run
     std::string png;     ///< the same
     std::string svg;
+    bool sweep = false;  ///< one of several frame times: its warnings name it
 };
 
 /// What one run came to: its status, what it printed, and its summary if it ran.
@@ -62,14 +63,14 @@ std::optional<Scenario> scenarioToRun(const RunSpec& spec, std::ostream& err) {
     std::string error;
     auto scenario = loadScenario(spec.scenario, error);
     if (!scenario) {
-        err << error << "\n" << spec.scenario << ": not run\n";
+        err << error << "\n" << output::printable(spec.scenario) << ": not run\n";
         return std::nullopt;
     }
     for (const std::string& note : scenario->notes)
         err << note << "\n";
     const double frames = scenario->run.duration * 1000.0 / std::max(spec.frameMs, 1);
     if (frames > kMaxRunFrames) {
-        err << spec.scenario << ": the run would take " << static_cast<long long>(frames)
+        err << output::printable(spec.scenario) << ": the run would take " << static_cast<long long>(frames)
             << " frames; at most " << static_cast<long long>(kMaxRunFrames)
             << " (a shorter [run] duration, or a longer --frame-ms)\n";
         return std::nullopt;
@@ -93,28 +94,34 @@ struct RunFile {
 
 /// False, with the clash on `err`, when an output of the run would overwrite one of its inputs
 /// or another of its outputs.
-bool outputsApart(const RunSpec& spec, const std::string& pluginPath, std::ostream& err) {
-    std::vector<RunFile> inputs{{pathFromUtf8(spec.scenario), "the scenario " + spec.scenario}};
-    if (!pluginPath.empty()) inputs.push_back({pathFromUtf8(pluginPath), "the plug-in " + pluginPath});
+/// Every file one run writes.
+std::vector<RunFile> runOutputs(const RunSpec& spec) {
     std::vector<RunFile> outputs;
     for (const char* name : {"trace.csv", "summary.json", "report.html"})
         outputs.push_back({spec.dir / name, "the output " + utf8FromPath(spec.dir / name)});
     if (!spec.record.empty()) outputs.push_back({pathFromUtf8(spec.record), "--record " + spec.record});
     if (!spec.png.empty()) outputs.push_back({pathFromUtf8(spec.png), "--png " + spec.png});
     if (!spec.svg.empty()) outputs.push_back({pathFromUtf8(spec.svg), "--svg " + spec.svg});
+    return outputs;
+}
+
+bool outputsApart(const RunSpec& spec, const std::string& pluginPath, std::ostream& err) {
+    std::vector<RunFile> inputs{{pathFromUtf8(spec.scenario), "the scenario " + spec.scenario}};
+    if (!pluginPath.empty()) inputs.push_back({pathFromUtf8(pluginPath), "the plug-in " + pluginPath});
+    const std::vector<RunFile> outputs = runOutputs(spec);
     for (size_t i = 0; i < outputs.size(); ++i) {
         const fs::path mine = sameFile(outputs[i].path);
         for (const RunFile& in : inputs) {
             if (mine == sameFile(in.path)) {
-                err << "railcab sim: " << outputs[i].what << " would overwrite " << in.what
-                    << "; write the outputs elsewhere (--out, --record)\n";
+                err << "railcab sim: " << output::printable(outputs[i].what) << " would overwrite "
+                    << output::printable(in.what) << "; write the outputs elsewhere (--out, --record)\n";
                 return false;
             }
         }
         for (size_t k = 0; k < i; ++k) {
             if (mine == sameFile(outputs[k].path)) {
-                err << "railcab sim: " << outputs[i].what << " is also " << outputs[k].what
-                    << "; give each output its own file\n";
+                err << "railcab sim: " << output::printable(outputs[i].what) << " is also "
+                    << output::printable(outputs[k].what) << "; give each output its own file\n";
                 return false;
             }
         }
@@ -131,7 +138,7 @@ bool makeOutputFolder(const fs::path& dir, std::ostream& err) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
-        err << "railcab sim: cannot create " << utf8FromPath(dir) << ": " << ec.message() << "\n";
+        err << "railcab sim: cannot create " << output::shownPath(dir) << ": " << ec.message() << "\n";
         return false;
     }
     return true;
@@ -167,11 +174,11 @@ std::string shownFolder(const fs::path& dir) {
 }
 
 void printOutputPaths(const RunSpec& spec, std::ostream& out) {
-    const std::string shown = shownFolder(spec.dir);
+    const std::string shown = output::printable(shownFolder(spec.dir));
     const char sep = static_cast<char>(fs::path::preferred_separator);  // '\\' on Windows
     out << "\n  trace   " << shown << sep << "trace.csv\n  summary " << shown << sep
         << "summary.json\n  report  " << shown << sep << "report.html\n";
-    if (!spec.record.empty()) out << "  calls   " << spec.record << "\n";
+    if (!spec.record.empty()) out << "  calls   " << output::printable(spec.record) << "\n";
 }
 
 /// The run after its inputs are in hand: the simulation with its observers, the expectations,
@@ -192,7 +199,7 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
                                                     {*files.trace, *files.summary, *files.report, spec.dir},
                                                     pluginPath, command.strict, traceError);
     if (!summary) {
-        err << "railcab sim: cannot write " << utf8FromPath(spec.dir / "trace.csv") << ": " << traceError
+        err << "railcab sim: cannot write " << output::shownPath(spec.dir / "trace.csv") << ": " << traceError
             << "\n";
         return kSimCannotRun;
     }
@@ -201,8 +208,16 @@ int simulateAndWrite(const SimCommand& command, const RunSpec& spec, const Scena
         err << "railcab sim: " << error << "\n";
         return kSimCannotRun;
     }
-    for (const std::string& w : summary->warnings)
-        err << output::printable(spec.scenario) << ": warning: " << output::printable(w) << "\n";
+    const std::string frameTime = spec.sweep ? " (at " + std::to_string(spec.frameMs) + " ms)" : "";
+    for (size_t i = 0; i < summary->warnings.size() && i < output::kMaxFindingsShown; ++i)
+        err << output::printable(spec.scenario) << frameTime
+            << ": warning: " << output::printable(summary->warnings[i]) << "\n";
+    if (summary->warnings.size() > output::kMaxFindingsShown) {
+        const size_t more = summary->warnings.size() - output::kMaxFindingsShown;
+        err << output::printable(spec.scenario) << frameTime << ": " << more
+            << (more == 1 ? " more warning" : " more warnings") << " not shown (only the first "
+            << output::kMaxFindingsShown << " are; summary.json lists every one)\n";
+    }
     outcome.summary = std::move(summary);
     return outcome.summary->met() ? kSimPassed : kSimFailed;
 }
@@ -217,7 +232,7 @@ RunOutcome runOne(const SimCommand& command, const RunSpec& spec, const std::str
             // Each run its own copy of the plug-in, with the plug-in's state as it loads.
             const hostcall::PluginLibrary plugin(pluginPath);
             if (!plugin.ok()) {
-                err << "railcab sim: " << plugin.error() << "\n";
+                err << "railcab sim: " << output::printable(plugin.error()) << "\n";
                 if (command.plugin.empty()) {
                     err << "railcab sim: note: without --plugin the plug-in beside the program is loaded: "
                            "put it there, or name one with --plugin\n";
@@ -240,25 +255,14 @@ RunOutcome runOne(const SimCommand& command, const RunSpec& spec, const std::str
 /// The scenario files the command names, a folder standing for every *.toml in it (by name);
 /// false, with the fault on `err`, for a folder with none.
 bool scenarioFiles(const SimCommand& command, std::vector<std::string>& files, std::ostream& err) {
-    for (const std::string& arg : command.scenarios) {
-        std::error_code ec;
-        const fs::path p = pathFromUtf8(arg);
-        if (!fs::is_directory(p, ec)) {
-            files.push_back(arg);
-            continue;
-        }
-        std::vector<fs::path> found;
-        for (const auto& e : fs::directory_iterator(p, ec)) {
-            if (e.path().extension() == ".toml" && !e.is_directory()) found.push_back(e.path());
-        }
-        std::sort(found.begin(), found.end());
-        if (found.empty()) {
-            err << "railcab sim: " << output::printable(arg) << ": no scenario (*.toml) in this folder\n";
-            return false;
-        }
-        for (const fs::path& f : found)
-            files.push_back(utf8FromPath(f));
+    output::NamedFiles named = output::filesNamed(command.scenarios, ".toml", "scenario");
+    for (const std::string& note : named.notes)
+        err << "railcab sim: " << note << "\n";
+    if (!named.error.empty()) {
+        err << "railcab sim: " << named.error << "\n";
+        return false;
     }
+    files = std::move(named.files);
     return true;
 }
 
@@ -285,8 +289,17 @@ bool plannedRuns(const SimCommand& command, std::vector<RunSpec>& runs, std::ost
     const fs::path base = command.outDir.empty() ? fs::path("out") : pathFromUtf8(command.outDir);
     for (const std::string& file : files) {
         for (const int ms : frames) {
-            RunSpec spec{file, ms, {}, command.record, command.png, command.svg};
+            RunSpec spec{file, ms, {}, command.record, command.png, command.svg, frames.size() > 1};
             std::string name = utf8FromPath(pathFromUtf8(file).stem());
+            // A file named "...toml" would put its outputs in "out/.." (or beside --out's folder):
+            // its name must give a folder of its own.
+            if (name.find_first_not_of('.') == std::string::npos && !(single && !command.outDir.empty())) {
+                err << "railcab sim: " << output::printable(file) << ": its name before .toml is \""
+                    << output::printable(name)
+                    << "\", which names no folder of its own for the outputs; rename the file (or, for "
+                       "one run, name the folder with --out)\n";
+                return false;
+            }
             if (frames.size() > 1) name += "_" + std::to_string(ms) + "ms";
             spec.dir = single && !command.outDir.empty() ? base : base / pathFromUtf8(name);
             for (const RunSpec& other : runs) {
@@ -369,7 +382,7 @@ void printTable(const std::vector<RunSpec>& runs, const std::vector<RunOutcome>&
         std::string time = o.summary ? fixed(o.summary->runTime, 1) + " s" : "-";
         time.insert(0, time.size() < 10 ? 10 - time.size() : 0, ' ');
         line += frame + "  " + time + "  " + output::printable(runs[i].scenario);
-        if (o.status == kSimFailed) line += ": " + failedNames(*o.summary);
+        if (o.status == kSimFailed) line += ": " + output::printable(failedNames(*o.summary));
         if (o.status == kSimCannotRun) line += ": could not run";
         out << line << "\n";
     }
@@ -380,7 +393,9 @@ void printTable(const std::vector<RunSpec>& runs, const std::vector<RunOutcome>&
             << output::printable(runs[i].scenario) << " at " << runs[i].frameMs << " ms ("
             << output::printable(shownFolder(runs[i].dir)) << "):\n";
         for (const Expectation& e : o.summary->expectations) {
-            if (!e.met) out << "  expectation failed: " << e.name << ": " << e.text << "\n";
+            if (!e.met)
+                out << "  expectation failed: " << output::printable(e.name) << ": "
+                    << output::printable(e.text) << "\n";
         }
     }
     out << "\n"
@@ -436,6 +451,14 @@ bool junitApart(const SimCommand& command, const std::vector<RunSpec>& runs, con
         err << "railcab sim: --junit " << output::printable(command.junit) << " would overwrite the plug-in "
             << output::printable(pluginPath) << "\n";
         return false;
+    }
+    for (const RunSpec& r : runs) {
+        for (const RunFile& o : runOutputs(r)) {
+            if (junit != sameFile(o.path)) continue;
+            err << "railcab sim: --junit " << output::printable(command.junit) << " is also "
+                << output::printable(o.what) << "; give each output its own file\n";
+            return false;
+        }
     }
     return true;
 }

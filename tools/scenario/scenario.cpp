@@ -500,6 +500,7 @@ void readStop(TableReader& t, std::vector<StopPoint>& out) {
     s.at = *at;
     s.where = placeOf(t.table().source());
     s.atPos = placeOfKey(t.table(), "at");
+    s.tolerancePos = placeOfKey(t.table(), "tolerance");
     out.push_back(s);
 }
 
@@ -676,6 +677,31 @@ void readSection(TableReader& t, std::vector<SignalSection>& out) {
     }
 }
 
+/// A name as it reads: Latin letters in one case, and without the characters that take no room
+/// (zero-width spaces and joiners, the word joiner, the byte-order mark, the soft hyphen, the marks
+/// and overrides of text direction). Two names of one reading look the same to a driver.
+std::string lookAlike(std::string_view name) {
+    static constexpr std::string_view kUnseen[] = {
+        "\u00AD", "\u061C", "\u180E", "\u200B", "\u200C", "\u200D", "\u200E", "\u200F", "\u202A", "\u202B",
+        "\u202C", "\u202D", "\u202E", "\u2060", "\u2066", "\u2067", "\u2068", "\u2069", "\uFEFF"};
+    std::string out;
+    out.reserve(name.size());
+    for (size_t i = 0; i < name.size();) {
+        bool unseen = false;
+        for (const std::string_view u : kUnseen) {
+            if (name.substr(i, u.size()) == u) {
+                i += u.size();
+                unseen = true;
+                break;
+            }
+        }
+        if (unseen) continue;
+        const char c = name[i++];
+        out += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return out;
+}
+
 /// [route]: the beacons, signal sections and stopping points along the line.
 void readRoute(Faults& faults, const toml::table& route, const strict_toml::Rows* plainRows, Scenario& s) {
     TableReader r(faults, route, "[route]");
@@ -693,17 +719,30 @@ void readRoute(Faults& faults, const toml::table& route, const strict_toml::Rows
     // The driver's actions name stops, so two stops of one name would leave the driver guessing:
     // the second is the fault, named where it stands.
     std::unordered_map<std::string, uint32_t> firstLine;
+    // Names that differ only by case or by characters that do not show read as one on the screen
+    // and in the report: allowed, as they are different names, but said.
+    std::unordered_map<std::string, std::pair<std::string, uint32_t>> firstLookAlike;
     eachTable(faults, tableArray(r, std::string(routeKey("stop").name), "route.stop"), "[[route.stop]]",
               [&](TableReader& t, const toml::table& st) {
                   const size_t before = s.stops.size();
                   readStop(t, s.stops);
                   if (s.stops.size() == before) return;
-                  const auto [first, isNew] = firstLine.emplace(s.stops.back().name, st.source().begin.line);
+                  const std::string& name = s.stops.back().name;
+                  const auto [first, isNew] = firstLine.emplace(name, st.source().begin.line);
                   if (!isNew) {
-                      faults.at(st.get("name")->source(), "[[route.stop]] name '" + s.stops.back().name +
-                                                              "' is taken by the stop at line " +
-                                                              std::to_string(first->second) +
-                                                              "; give every stop a name of its own");
+                      faults.at(st.get("name")->source(),
+                                "[[route.stop]] name '" + name + "' is taken by the stop at line " +
+                                    std::to_string(first->second) + "; give every stop a name of its own");
+                      return;
+                  }
+                  const auto [alike, isNewLook] =
+                      firstLookAlike.emplace(lookAlike(name), std::pair{name, st.source().begin.line});
+                  if (!isNewLook) {
+                      faults.note(st.get("name")->source(),
+                                  "[[route.stop]] name '" + name + "' differs from '" + alike->second.first +
+                                      "' (the stop at line " + std::to_string(alike->second.second) +
+                                      ") only by case or by characters that do not show, so the two read "
+                                      "alike; give the stops names that differ as they are read");
                   }
               });
     r.finish();

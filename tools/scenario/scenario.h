@@ -68,8 +68,9 @@ struct StopPoint {
     std::optional<double> arrive;  ///< scheduled arrival, s of run time
     /// s either side of `arrive` the arrival must come in; nothing: the [expect] table's, if any
     std::optional<double> arrivalWithin{};
-    SourcePos where{};  ///< its [[route.stop]] header
-    SourcePos atPos{};  ///< its `at` value
+    SourcePos where{};         ///< its [[route.stop]] header
+    SourcePos atPos{};         ///< its `at` value
+    SourcePos tolerancePos{};  ///< its `tolerance` value, or its header when not given
 };
 
 enum class TriggerKind { Time, Position, AfterStop };
@@ -97,6 +98,11 @@ struct DriverAction {
 // reads a scenario by them without running it.
 /// A stand this far from a stopping point still counts as an attempt at it.
 inline constexpr double kStopCaptureWindow = 50.0;
+/// True for a stop that lies behind the train's front at its start by more than its tolerance:
+/// the train never comes to it.
+inline bool behindStart(const StopPoint& stop, double startPosition) {
+    return stop.at + stop.tolerance < startPosition;
+}
 /// The run goes on this long after the train is done with its last stop, so that the departure
 /// from it shows in the outputs.
 inline constexpr int32_t kRunOnAfterLastStopMs = 5000;

@@ -61,6 +61,7 @@ struct AtoStart {
     int32_t pressed = 0;  ///< host clock, ms
     int32_t holdMs = 0;   ///< 0: until the start click
     long pressedFrame = 0;
+    AtoStartFailure failure;  ///< what it will have been, should it not complete
 };
 
 /// One run from the first frame to the last: the host's loop as named steps in the order a frame
@@ -185,6 +186,7 @@ void Simulation::start() {
     for (const StopPoint& s : scenario_.stops) {
         StopResult r;
         r.stop = s;
+        if (behindStart(s, startPosition_)) r.verdict = StopVerdict::BehindStart;
         result_.stops.push_back(r);
     }
     if (options_.record != nullptr) {
@@ -395,10 +397,17 @@ void Simulation::pressKey(const DriverAction& a) {
 void Simulation::pressAtoStart(const DriverAction& a) {
     if (ato_.active) return;
     const int32_t holdMs = static_cast<int32_t>(msOf(a.hold));
+    // Why the first button would do nothing, read before it is pressed.
+    AtoStartFailure failure{runSeconds(t_), motion_.position, -1, "", -1.0f};
+    if (result_.shadowFollowed) {
+        failure.refusal = atoStartRefusal(host_.shadow());
+        failure.why = atoStartRefusalWords(host_.shadow(), failure.refusal);
+        failure.advance = host_.shadow().atcAdvanceSpeed;
+    }
     host_.log("ATO departure: both start buttons pressed and held", CallSource::Ato);
     host_.keyDownCall(KEY_ATO_START_1);
     host_.keyDownCall(KEY_ATO_START_2);
-    ato_ = {true, t_, holdMs, frame_};
+    ato_ = {true, t_, holdMs, frame_, std::move(failure)};
 }
 
 /// Buttons held for a given time go up when it is over; buttons held for the start give up when
@@ -409,8 +418,11 @@ void Simulation::letGoAtoStartAfterHold() {
     if (!(ato_.holdMs > 0 && t_ - ato_.pressed >= ato_.holdMs) && !timedOut) return;
     if (timedOut) {
         ++result_.atoStartsTimedOut;
+        const std::string& why = ato_.failure.why;
         result_.warnings.push_back("the ATO start at " + decimal(runSeconds(ato_.pressed), 2) +
-                                   " s did not complete within 10 s; the buttons were let go");
+                                   " s did not complete within 10 s" + (why.empty() ? "" : ": " + why) +
+                                   "; the buttons were let go");
+        result_.atoStartFailures.push_back(ato_.failure);
         host_.log("ATO start not complete after 10 s: start buttons let go", CallSource::Ato);
     }
     letGoAtoStartButtons();
@@ -484,11 +496,13 @@ void Simulation::serveStop(const Motion& before) {
     if (currentStop_ >= result_.stops.size() || doorsCloseDue_ >= 0) return;
     StopResult& s = result_.stops[currentStop_];
     const double error = motion_.position - s.stop.at;
+    if (before.position < s.stop.at && motion_.position >= s.stop.at && result_.shadowFollowed)
+        s.ranThroughWhy = passingWords(host_.shadow(), motion_.speed);
     if (motion_.speed == 0.0 && before.speed != 0.0 && movedSinceStand_ &&
         std::fabs(error) <= kStopCaptureWindow) {
         standAtStop(s, error);
     } else if (error > kStopCaptureWindow) {
-        if (!s.reached) s.verdict = StopVerdict::RanThrough;
+        if (!s.reached && s.verdict != StopVerdict::BehindStart) s.verdict = StopVerdict::RanThrough;
         leaveStop();
     }
 }
@@ -501,6 +515,10 @@ void Simulation::standAtStop(StopResult& s, double error) {
     s.error = error;
     s.arrival = runSeconds(t_ + frameMs_);
     ++s.stands;
+    // The frame that stopped it: TASC's brake lamp, or the driver's own brake.
+    s.stoodBy = panel_[PANEL_LAMP_TASC_SRV] != 0 ? std::string("TASC")
+                : driverBrake_ > 0 ? "the driver's brake (notch " + std::to_string(driverBrake_) + ")"
+                                   : std::string();
     if (std::fabs(error) <= s.stop.tolerance) {
         s.served = true;
         s.doorsOpen = s.arrival;
@@ -531,6 +549,11 @@ void Simulation::watchStand(const Handles& h) {
                             result_.shadowFollowed ? &host_.shadow() : nullptr,
                             result_.emergencyNotch};
         st.hold = whatHolds(view);
+        // An ATO that stays idle, or never engaged, after a start that did not complete: the start
+        // is what the driver did.
+        const bool atoHold = st.hold.kind == HoldKind::AtoIdle || st.hold.kind == HoldKind::ControllerStowed;
+        if (atoHold && !result_.atoStartFailures.empty() && !ato_.active)
+            st.hold.cause = atoStartFailureWords(result_.atoStartFailures.back());
     }
     const bool limited = !standPlanned_ || st.atStart;
     if (limited && st.seconds >= scenario_.run.standLimit - 1e-9) standLimitReached_ = true;
@@ -604,13 +627,15 @@ void Simulation::endRun(RunEnd end, std::string reason) {
 void Simulation::finish() {
     if (result_.frameCount == 0) result_.warnings.push_back("no frame was run");
     result_.distance = motion_.position - startPosition_;
+    result_.endPosition = motion_.position;
+    result_.endSpeed = motion_.speed;
     if (stand_) endStand();
     for (StopResult& s : result_.stops) {
         if (s.served) {
             s.verdict = StopVerdict::Served;
         } else if (s.reached) {
             s.verdict = StopVerdict::StoodOutside;
-        } else if (s.verdict != StopVerdict::RanThrough) {
+        } else if (s.verdict != StopVerdict::RanThrough && s.verdict != StopVerdict::BehindStart) {
             s.lastStand = result_.lastStand;
         }
     }

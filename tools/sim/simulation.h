@@ -11,6 +11,7 @@
 
 #include "hostcall/plugin_library.h"
 #include "scenario/scenario.h"
+#include "sim/causes.h"
 #include "sim/observer.h"
 #include "sim/stands.h"
 
@@ -30,7 +31,14 @@ enum class StopVerdict {
     StoodOutside,  ///< it stood within the capture window, never within the tolerance
     RanThrough,    ///< it ran on past the capture window without standing near the stop
     NotReached,    ///< the run ended before the train came to it
+    BehindStart,   ///< it lies behind the train's start: the train never comes to it
 };
+
+/// What is said of a stop behind the start, in the printed summary and its expectation, in the
+/// words `railcab check` finds it with.
+inline constexpr const char* kBehindStartWords =
+    "lies behind the train's start: the train never reaches it; move the stop, or the start ([run] "
+    "start_position)";
 
 struct StopResult {
     StopPoint stop;
@@ -44,6 +52,12 @@ struct StopResult {
     int stands = 0;  ///< stands within the capture window
     /// NotReached: where the train last stood before the run ended, if it stood at all.
     std::optional<Stand> lastStand;
+    /// RanThrough: what drove or braked the train as its front passed the point; empty where
+    /// that is not known.
+    std::string ranThroughWhy;
+    /// StoodOutside: what brought the train to its last stand here ("TASC", "the driver's brake
+    /// (notch 5)"); empty where that is not known.
+    std::string stoodBy;
 };
 
 /// How the run ended.
@@ -65,6 +79,7 @@ struct RunResult {
     /// session: the host's driver pressed the buttons, not the scenario's).
     int atoStartsCompleted = 0;
     int atoStartsTimedOut = 0;
+    std::vector<AtoStartFailure> atoStartFailures;  ///< the starts that did not complete, with why
     bool shadowFollowed = true;  ///< the in-process copy matched the plug-in on every frame
     std::vector<std::string> warnings;
     RunEnd end = RunEnd::Duration;
@@ -75,6 +90,8 @@ struct RunResult {
     int unplannedStandCount = 0;
     std::optional<Stand> lastStand;  ///< the run's last stand, of any length
     double distance = 0.0;           ///< m run, front end
+    double endPosition = 0.0;        ///< m, the front when the run ended
+    double endSpeed = 0.0;           ///< km/h when the run ended
     long frameCount = 0;
 };
 

@@ -102,6 +102,13 @@ const char* holdName(HoldKind kind) {
 }
 
 std::string holdWords(const Hold& h) {
+    if (!h.cause.empty()) {
+        // The buttons were pressed, so "until they are pressed" would name a symptom.
+        if (h.kind == HoldKind::AtoIdle) return "the ATO's hold: the ATO stayed idle, since " + h.cause;
+        if (h.kind == HoldKind::ControllerStowed)
+            return "the cab's hold: the controller is stowed, since " + h.cause;
+        return holdWords({h.kind, h.value, ""}) + ", since " + h.cause;
+    }
     const bool known = !std::isnan(h.value);
     const std::string notch = known ? std::to_string(static_cast<int>(h.value)) : std::string("?");
     switch (h.kind) {

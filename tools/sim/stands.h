@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/records.h"
 #include "core/state.h"
@@ -37,8 +38,14 @@ enum class HoldKind {
 };
 
 struct Hold {
+    Hold() = default;
+    Hold(HoldKind k, double v, std::string c = {}) : kind(k), value(v), cause(std::move(c)) {}
+
     HoldKind kind = HoldKind::NoPower;
     double value = 0.0;  ///< a notch, the metres to the stopping point, or NaN where none applies
+    /// What the driver did that left it so, where the run knows: "the ATO start at 15.0 s did not
+    /// complete: the doors were open ...". Empty where nothing is known beyond the hold itself.
+    std::string cause;
 };
 
 /// One frame at a stand, as the host and the in-process copy saw it.

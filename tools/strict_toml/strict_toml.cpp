@@ -2,9 +2,14 @@
 // characters, and the place of every fault.
 #include "strict_toml/strict_toml.h"
 
+#include "output/files.h"
+
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <system_error>
 
@@ -18,8 +23,10 @@ std::string byteText(unsigned char c) {
     return std::string("\\x") + kHex[c >> 4] + kHex[c & 0xf];
 }
 
-/// Where in `s` the first control character stands (C0, DEL, or C1 as UTF-8), and which it is;
-/// tabs and line breaks pass when `layout` allows them.
+/// Where in `s` the first control character stands (C0, DEL, C1 as UTF-8, or one of the embeddings,
+/// overrides and isolates of text direction, which would show a name in another order than it is
+/// written, in the terminal and in the report), and which it is; tabs and line breaks pass when
+/// `layout` allows them.
 struct ControlAt {
     size_t index = std::string::npos;  ///< in characters from 0, npos when there is none
     std::string shown;                 ///< as \x1b (C1: \xc2\x9b)
@@ -34,6 +41,12 @@ ControlAt controlCharacter(std::string_view s, bool layout) {
         if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
             static_cast<unsigned char>(s[i + 1]) <= 0x9f) {
             return {characters, byteText(c) + byteText(static_cast<unsigned char>(s[i + 1]))};
+        }
+        if (c == 0xe2 && i + 2 < s.size()) {
+            const auto b1 = static_cast<unsigned char>(s[i + 1]);
+            const auto b2 = static_cast<unsigned char>(s[i + 2]);
+            if ((b1 == 0x80 && b2 >= 0xaa && b2 <= 0xae) || (b1 == 0x81 && b2 >= 0xa6 && b2 <= 0xa9))
+                return {characters, output::printable(s.substr(i, 3))};
         }
         ++characters;
     }
@@ -533,10 +546,16 @@ void checkText(const toml::table& table, Faults& faults) {
 
 }  // namespace
 
+/// A number as a message says it: as printf's %g writes it, with six digits where those give the
+/// number back and more where they do not, so a value just past a limit never shows as the limit
+/// itself ("got 86400" for 86400.0000001).
 std::string numberText(double v) {
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    char buf[64];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v || !std::isfinite(v)) break;
+    }
+    return buf;
 }
 
 std::string typeName(const toml::node& n) {
@@ -611,25 +630,11 @@ std::string unshownFaultsText(size_t unshown) {
 }
 
 std::string Faults::placed(uint32_t lineNumber, uint32_t column, const std::string& message) const {
-    std::ostringstream line;
-    line << path_ << ":" << lineNumber << ":" << column << ": ";
     // The parser quotes the character it stopped at, which may be a line break, a NUL or an
-    // escape: shown escaped, so that every fault stays on its one line and the terminal shows it
-    // as it is.
-    for (const char c : message) {
-        if (c == '\n') {
-            line << "\\n";
-        } else if (c == '\r') {
-            line << "\\r";
-        } else if (c == '\t') {
-            line << "\\t";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
-            line << byteText(static_cast<unsigned char>(c));
-        } else {
-            line << c;
-        }
-    }
-    return line.str();
+    // escape, and the file's name is the user's: both shown printable, so that every fault stays
+    // on its one line and the terminal shows it as it is.
+    return output::printable(path_) + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) + ": " +
+           output::printable(message);
 }
 
 namespace {
@@ -664,6 +669,17 @@ std::optional<toml::table> parse(const std::string& text, const std::string& pat
     try {
         doc = toml::parse(withoutRows.empty() ? std::string_view(text) : std::string_view(withoutRows), path);
     } catch (const toml::parse_error& e) {
+        // The parser decodes the text some way ahead of where it reads, so with the rows taken out
+        // a fault further on (a byte that is not UTF-8) can come into view before the first one.
+        // The fault named is the one the whole text gives.
+        if (!withoutRows.empty()) {
+            try {
+                (void)toml::parse(std::string_view(text), path);
+            } catch (const toml::parse_error& whole) {
+                faults.at(whole.source(), "not valid TOML: " + std::string(whole.description()));
+                return std::nullopt;
+            }
+        }
         faults.at(e.source(), "not valid TOML: " + std::string(e.description()));
         return std::nullopt;
     }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "output/files.h"
+
 #include <toml++/toml.h>
 
 namespace railcab::strict_toml {
@@ -22,9 +24,8 @@ inline constexpr size_t kMaxBytes = size_t{128} * 1024 * 1024;
 /// every array: far beyond what a hand-written file needs, and far within the parser's stack.
 inline constexpr int kMaxDepth = 64;
 
-/// How many faults are kept and shown: a file of a million bad entries says what is wrong with the
-/// first of them and how many more there are, rather than a million lines.
-inline constexpr size_t kMaxFaultsShown = 50;
+/// How many faults are kept and shown, as many as of every other kind of finding.
+inline constexpr size_t kMaxFaultsShown = output::kMaxFindingsShown;
 
 /// The line that ends the faults shown when there were more, without the file's name.
 std::string unshownFaultsText(size_t unshown);

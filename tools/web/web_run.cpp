@@ -10,12 +10,12 @@
 
 #include "check/checks.h"
 #include "check/diagnostics.h"
+#include "hostcall/linked_plugin.h"
 #include "output/files.h"
 #include "results/summary.h"
 #include "runs/checked_run.h"
 #include "scenario/scenario.h"
 #include "strict_toml/strict_toml.h"
-#include "web/linked_plugin.h"
 
 // Hands a run's progress to the page's worker, where it set Module.railcabProgress.
 EM_JS(void, railcabReportProgress, (double frames, double of, double position), {
@@ -28,7 +28,7 @@ using namespace railcab;
 
 // The scripted runs' own plug-in, a library of its own beside the page's drive.
 struct RunTag {};
-using RunPlugin = web::LinkedPlugin<RunTag>;
+using RunPlugin = hostcall::LinkedPlugin<RunTag>;
 
 /// What the page reads back after a run.
 std::string g_trace;

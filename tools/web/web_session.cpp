@@ -11,13 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include "hostcall/linked_plugin.h"
 #include "railcab/meanings.h"
 #include "results/trace.h"
 #include "scenario/scenario.h"
 #include "sim/simulation.h"
 #include "sim/stands.h"
 #include "web/drive_layout.h"
-#include "web/linked_plugin.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ using namespace railcab::web;
 
 struct DriveTag {};
 struct BenchTag {};
-using DrivePlugin = web::LinkedPlugin<DriveTag>;
-using BenchPlugin = web::LinkedPlugin<BenchTag>;
+using DrivePlugin = hostcall::LinkedPlugin<DriveTag>;
+using BenchPlugin = hostcall::LinkedPlugin<BenchTag>;
 
 /// Keeps what the page shows of the last frame, and the host's events since the page last read
 /// them (beacons, signals, doors, the driver's own calls), one line each.

@@ -38,9 +38,7 @@ advance = 70
 
 /// Where the test files go: the test's own build folder, so that two builds tested side by side on
 /// one machine never share a file (each test here names its files apart).
-// const: `"literal" + this` then copies; GCC 12 sees a false -Wrestrict in the insert into a
-// temporary string that it would take otherwise (Release builds only).
-const std::string scratch() { return std::string(RAILCAB_CHECK_TEST_DIR) + "/"; }
+std::string scratch() { return std::string(RAILCAB_CHECK_TEST_DIR) + "/"; }
 
 struct CheckRun {
     int status;
@@ -53,7 +51,8 @@ CheckRun check(const std::string& text, const std::string& name, bool strict = f
     std::ofstream(path, std::ios::binary) << text;
     std::ostringstream out;
     std::ostringstream err;
-    CheckCommand command{{path}, strict, profile};
+    // These routes are not meant to be run: no driver brings the cab up. The reading alone.
+    CheckCommand command{{path}, strict, profile, true};
     const int status = runCheckCommand(command, out, err);
     return {status, out.str(), err.str()};
 }
@@ -91,7 +90,7 @@ const BadRoute kBadRoutes[] = {
      "6080700\n",
      {"24:8: error"},
      "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
-     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     "1800.0 m, outside its 1.00 m tolerance: give data = 6080500 (distance 500)",
      1,
      1},
     {"a beacon beyond the last stop",
@@ -124,7 +123,7 @@ const BadRoute kBadRoutes[] = {
      "[[route.stop]]\nname = \"Kita\"\nat = 1800.0\n[route]\nbeacons = [[1300.0, 6, 6080700]]\n",
      {"22:24: error"},
      "this stopping point aims at 2000.0 m (the beacon at 1300.0 m + 700 m), 200.0 m past the stop Kita at "
-     "1800.0 m, outside its 1 m tolerance: give data = 6080500 (distance 500)",
+     "1800.0 m, outside its 1.00 m tolerance: give data = 6080500 (distance 500)",
      1,
      1},
     {"an aspect the train does not know",
@@ -325,17 +324,22 @@ TEST(CheckCommand, AFileThatCannotBeReadStopsWithTheReadersError) {
     std::ostringstream err;
     const std::string good = scratch() + "good.toml";
     std::ofstream(good, std::ios::binary) << kBase;
-    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false}, out, err), kCheckCannotRun);
+    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml", good}, false, false, true}, out, err),
+              kCheckCannotRun);
     EXPECT_EQ(err.str(),
               "/nonexistent/route.toml: cannot read the scenario: there is no such file\n0 errors, 0 "
-              "warnings in 2 files\n");
+              "warnings in 1 file; 1 could not be read\n");
+    // Alone, the file that could not be read is all that is said: no count reads as a pass.
+    std::ostringstream alone;
+    EXPECT_EQ(runCheckCommand({{"/nonexistent/route.toml"}, false, false}, out, alone), kCheckCannotRun);
+    EXPECT_EQ(alone.str(), "/nonexistent/route.toml: cannot read the scenario: there is no such file\n");
 }
 
 TEST(CheckCommand, WorstRouteOfTheTableFailsWithEveryFinding) {
     const std::string path = std::string(RAILCAB_SOURCE_DIR) + "/tests/tools/check/data/worst_route.toml";
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(runCheckCommand({{path}, false, false}, out, err), kCheckFailed);
+    EXPECT_EQ(runCheckCommand({{path}, false, false, true}, out, err), kCheckFailed);
     EXPECT_NE(err.str().find("\n5 errors, 7 warnings\n"), std::string::npos) << err.str();
     EXPECT_EQ(places(err.str()).size(), 13u) << err.str();
 }

@@ -33,6 +33,11 @@ TEST(SimCompare, OnlyRunDataOfThisRailcabsFormatIsRead) {
         {page("{\"railcab_report\":99,\"t\":[0]}"), "format 99"},
         {page("{\"railcab_report\":" + std::to_string(kReportFormat) + ",\"s\":\"<!--\"}"), "did not write"},
         {"<script type=\"application/json\" id=\"run-data\">{\"railcab_report\":1,", "cut short"},
+        {page("{\"railcab_compare\":1,\"runs\":[]}"),
+         "is a page of railcab compare, not the report of one run"},
+        {page("{\"railcab_report\":" + std::to_string(kReportFormat) + ",\"t\":[0,}"), "not JSON (at byte 2"},
+        {page("{\"railcab_report\":" + std::to_string(kReportFormat) + ",\"t\":[0]"),
+         "no ',' or '}' after a value in an object): the page was edited or cut short"},
     };
     for (const Case& c : cases) {
         std::string error;

@@ -53,11 +53,43 @@ TEST(Files, AnInputIsReadWholeOrNamedForWhatItIs) {
     EXPECT_EQ(error, (f.dir / "b.txt").string() + ": cannot read the scenario: there is no such file");
 }
 
-TEST(Files, ADeviceThatNeverEndsIsReadOnlyToTheLimit) {
+TEST(Files, ADeviceThatNeverEndsIsRefusedBeforeAnyRead) {
     std::string error;
     EXPECT_FALSE(readWhole("/dev/zero", 1024 * 1024, "the scenario", error).has_value());
     EXPECT_EQ(error,
-              "/dev/zero: cannot read the scenario: it holds more than 1 MiB, which is more than is read");
+              "/dev/zero: cannot read the scenario: it is not a plain file (a device, a pipe or a socket), "
+              "which could be read without end or wait for ever; name a file");
+}
+
+TEST(Printable, EscapesEveryControlInvalidUtf8AndTheDirectionControls) {
+    struct Case {
+        std::string text, shown;
+    };
+    const Case cases[] = {
+        {"plain \xc3\xa9t\xc3\xa9 \xe2\x82\xac",
+         "plain \xc3\xa9t\xc3\xa9 \xe2\x82\xac"},  // valid UTF-8 stays
+        {"a\x1b[31mb\n", "a\\x1b[31mb\\x0a"},
+        {"tab\there", "tab\\x09here"},
+        {"del\x7f", "del\\x7f"},
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 \\u009b31m"},                                  // U+009B, the one-byte CSI
+        {"\xc2\x85next", "\\u0085next"},                    // U+0085, NEL
+        {"bad \xff\xfe end", "bad \\xff\\xfe end"},         // no UTF-8 at all
+        {"cut \xe2\x82", "cut \\xe2\\x82"},                 // a character cut short
+        {"over \xc0\xaf", "over \\xc0\\xaf"},               // an overlong '/'
+        {"sur \xed\xa0\x80", "sur \\xed\\xa0\\x80"},        // a surrogate
+        {"rlo \xe2\x80\xaegnp.exe", "rlo \\u202egnp.exe"},  // U+202E right-to-left override
+        {"iso \xe2\x81\xa6x\xe2\x81\xa9", "iso \\u2066x\\u2069"},
+        {"mark \xe2\x80\x8f", "mark \\u200f"},
+        {"zero\xe2\x80\x8bwidth", "zero\\u200bwidth"},
+        {"\xef\xbb\xbf"
+         "bom",
+         "\\ufeffbom"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(printable(c.text), c.shown) << c.shown;
+    EXPECT_EQ(printable("a\tb", Tabs::Keep), "a\tb");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,66 @@ TEST(OutputSet, AnInterruptWhileWritingRemovesTheTemporariesAndKeepsTheOldFiles)
     EXPECT_EQ(WTERMSIG(status), SIGINT);
     EXPECT_EQ(f.read("trace.csv"), "old trace");
     EXPECT_EQ(f.names(), (std::vector<std::string>{"trace.csv"}));
+}
+
+/// A process id that no process has now.
+pid_t gonePid() {
+    for (pid_t pid = 4194000; pid > 1000; --pid) {
+        if (kill(pid, 0) != 0 && errno == ESRCH) return pid;
+    }
+    return 0;
+}
+
+TEST(OutputSet, AnOutputThatIsALinkIsReplacedByAFileAndItsTargetIsUntouched) {
+    Folder f;
+    f.put("victim", "someone else's file");
+    fs::create_symlink(f.dir / "victim", f.dir / "trace.csv");
+    std::string error;
+    ASSERT_TRUE(writeWhole(f.dir / "trace.csv", "the new trace", error)) << error;
+    EXPECT_EQ(f.read("victim"), "someone else's file");
+    EXPECT_FALSE(fs::is_symlink(f.dir / "trace.csv"));
+    EXPECT_EQ(f.read("trace.csv"), "the new trace");
+}
+
+TEST(OutputSet, ATemporaryIsANewFileOfItsOwnThatAnyValidNameCanHave) {
+    Folder f;
+    // The longest name a file may have here: its temporary is not made longer from it.
+    const std::string longest(255, 'n');
+    std::string error;
+    ASSERT_TRUE(writeWhole(f.dir / longest, "x", error)) << error;
+    EXPECT_EQ(f.read(longest), "x");
+    OutputSet set;
+    std::ostream* out = set.add(f.dir / "a.csv", error);
+    ASSERT_NE(out, nullptr) << error;
+    const std::vector<std::string> names = f.names();
+    ASSERT_EQ(names.size(), 2u);
+    unsigned long pid = 0;
+    EXPECT_TRUE(isTemporaryName(names[0], pid)) << names[0];
+    EXPECT_EQ(pid, static_cast<unsigned long>(getpid()));
+    EXPECT_EQ(fs::status(f.dir / names[0]).permissions() & fs::perms::others_write, fs::perms::none);
+}
+
+TEST(OutputSet, TheTemporariesOfAKilledRunAreSweptAndNothingElse) {
+    Folder f;
+    const std::string gone = std::to_string(gonePid());
+    const std::string mine = std::to_string(getpid());
+    const std::string deadPartial = ".railcab-" + gone + "-abcdefghij.partial";
+    const std::string deadOld = ".railcab-" + gone + "-0123456789.old";
+    const std::string live = ".railcab-" + mine + "-abcdefghij.partial";
+    const std::string deadLink = ".railcab-" + gone + "-klmnopqrst.partial";
+    const std::string notOurs = ".railcab-" + gone + "-abc.partial";
+    const std::string deadFolder = ".railcab-" + gone + "-uvwxyzabcd.partial";
+    for (const std::string& name : {deadPartial, deadOld, live, notOurs})
+        f.put(name, "left");
+    f.put("victim", "keep");
+    fs::create_symlink(f.dir / "victim", f.dir / deadLink);
+    fs::create_directories(f.dir / deadFolder);
+    std::string error;
+    ASSERT_TRUE(writeWhole(f.dir / "trace.csv", "new", error)) << error;
+    std::vector<std::string> want = {live, deadLink, notOurs, deadFolder, "trace.csv", "victim"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(f.names(), want);
+    EXPECT_EQ(f.read("victim"), "keep");
 }
 
 TEST(Flushed, AStreamThatFailedIsAnErrorNamingIt) {

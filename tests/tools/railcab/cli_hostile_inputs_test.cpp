@@ -125,5 +125,80 @@ TEST(ReferenceHostileInputs, AWriteThatFailsLeavesTheOldFileWhole) {
         EXPECT_NE(e.path().extension(), ".partial") << e.path();
 }
 
+TEST(CheckHostileInputs, EachGetsItsExitStatusAndMessage) {
+    Scratch scratch("check-hostile");
+    const std::string example = std::string(RAILCAB_SOURCE_DIR) + "/examples/ato_two_stations.toml";
+    std::filesystem::create_directories(scratch.dir / "routes");
+    std::filesystem::create_directories(scratch.dir / "empty");
+    std::filesystem::copy_file(example, scratch.dir / "routes" / "a.toml");
+    std::filesystem::copy_file(example, scratch.dir / "routes" / "b.toml");
+    expectAnswers(
+        {
+            // A folder stands for its scenarios, as for railcab sim.
+            {"a folder", "railcab check routes", 0, "0 errors, 0 warnings in 2 files"},
+            {"a folder with no scenario", "railcab check empty", 2,
+             "railcab check: empty: no scenario (*.toml) in this folder"},
+            {"a pipe", "mkfifo p.toml; railcab check p.toml", 2,
+             "p.toml: cannot read the scenario: it is not a plain file (a device, a pipe or a socket)"},
+            {"a device", "railcab check /dev/zero", 2,
+             "/dev/zero: cannot read the scenario: it is not a plain file"},
+            {"a pipe among the scenarios of a folder", "mkfifo routes/c.toml; railcab check routes", 0,
+             "railcab check: routes/c.toml: it is not a plain file"},
+            {"a file that cannot be read among good ones", "railcab check routes/a.toml missing.toml", 2,
+             "missing.toml: cannot read the scenario: there is no such file\n0 errors, 0 warnings in 1 file; "
+             "1 "
+             "could not be read\n"},
+            // As many findings as beacons: the first are printed, the rest counted, as the reader does.
+            {"a route of 200 beacons behind the start",
+             "{ cat routes/a.toml; for i in $(seq 1 200); do printf '[[route.beacon]]\\nat = -%d.0\\ntype = "
+             "99\\ndata = 0\\n' $i; done; } > many.toml; railcab check many.toml",
+             0,
+             "many.toml: 350 more findings not shown (only the first 50 are); the count below is of every "
+             "one\n0 "
+             "errors, 400 warnings\n"},
+            {"an escape sequence in the file's name", "railcab check \"$(printf 'x\\033[2J.toml')\"", 2,
+             "x\\x1b[2J.toml: cannot read the scenario: there is no such file"},
+        },
+        scratch);
+    // Alone, a file that is not read gets no count that would read as a pass.
+    const Ran r = runProgram(kCli + " check missing.toml", scratch);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "missing.toml: cannot read the scenario: there is no such file\n");
+}
+
+TEST(CompareHostileInputs, EachGetsItsExitStatusAndMessage) {
+    Scratch scratch("compare-hostile");
+    const std::string example = std::string(RAILCAB_SOURCE_DIR) + "/examples/ato_two_stations.toml";
+    const Ran made = runProgram(kCli + " sim " + example + " --out a", scratch);
+    ASSERT_EQ(made.status, 0) << made.err;
+    const std::string report = scratch.read("a/report.html");
+    // The run data with a bracket taken out: still railcab's, but no longer JSON.
+    std::string broken = report;
+    const size_t data = broken.find("{\"railcab_report\":");
+    ASSERT_NE(data, std::string::npos);
+    broken.erase(broken.find('[', data), 1);
+    scratch.put("broken.html", broken);
+    expectAnswers(
+        {
+            {"a report that is a pipe", "mkfifo p.html; railcab compare a p.html --out c.html", 2,
+             "p.html: cannot read the report: it is not a plain file (a device, a pipe or a socket)"},
+            {"a report that is a device", "railcab compare a /dev/zero --out c.html", 2,
+             "/dev/zero: cannot read the report: it is not a plain file"},
+            {"a report whose data is not JSON", "railcab compare a broken.html --out c.html", 2,
+             "broken.html: holds run data that is not JSON (at byte"},
+            {"a comparison page given as a report",
+             "railcab compare a a --out c.html && railcab compare c.html a --out d.html", 2,
+             "c.html: is a page of railcab compare, not the report of one run: compare two report.html files "
+             "of "
+             "railcab sim (or their folders)"},
+            {"the picture onto the page", "railcab compare a a --out c.html --png c.html", 2,
+             "railcab compare: --png c.html is also the page c.html; give each output its own file"},
+            {"both pictures onto one file", "railcab compare a a --out c.html --png p --svg p", 2,
+             "railcab compare: --svg p is also --png p; give each output its own file"},
+        },
+        scratch);
+    EXPECT_FALSE(std::filesystem::exists(scratch.dir / "d.html"));
+}
+
 }  // namespace
 }  // namespace railcab::testing

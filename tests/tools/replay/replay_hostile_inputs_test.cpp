@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "support/run_program.h"
 
 namespace railcab::testing {
@@ -43,7 +45,19 @@ TEST(ReplayHostileInputs, EachGetsItsExitStatusAndMessageFromBothPrograms) {
         {"frames on a full disk", "init 1\nframes 100 0 0 20\n", "s.seq > /dev/full", 2,
          "cannot write standard output: the write failed"},
         {"a good sequence", "init 1\nframe 0 0\n", "s.seq", 0, ""},
+        // A device or a pipe would be read without end (4 GB in 5 s) or wait for ever.
+        {"a device that never ends", "", "/dev/zero", 2,
+         "cannot read /dev/zero: it is not a plain file (a device, a pipe or a socket)"},
+        {"a pipe", "", "fifo.seq", 2, "cannot read fifo.seq: it is not a plain file"},
+        {"one endless line", "", "long.seq", 2,
+         "long.seq: line 1 is longer than 64 KiB; no call is that long"},
+        // As some Windows editors save it.
+        {"a byte-order mark", "\xEF\xBB\xBFinit 1\nframe 0 0\n", "s.seq", 0, ""},
+        {"an escape sequence in the file's name", "", "\"$(printf 'x\\033[2J\\302\\233.seq')\"", 2,
+         "cannot read x\\x1b[2J\\u009b.seq: there is no such file"},
     };
+    ASSERT_EQ(mkfifo(scratch.path("fifo.seq").c_str(), 0600), 0);
+    scratch.put("long.seq", std::string(100000, 'a') + "\n");
     for (const std::string& program : {std::string(RAILCAB_CLI) + " replay", std::string(RAILCAB_REPLAY)}) {
         for (const Case& c : cases) {
             if (!c.sequence.empty()) scratch.put("s.seq", c.sequence);

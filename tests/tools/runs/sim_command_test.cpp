@@ -176,6 +176,19 @@ TEST_F(SimCommandLine, SeveralScenariosRunIntoTheirOwnFoldersAndEndInOneTable) {
     EXPECT_TRUE(fs::exists(dir_ / "frames/pass_50ms/trace.csv"));
 }
 
+TEST_F(SimCommandLine, InAFrameTimeSweepEachWarningNamesItsFrameTime) {
+    const Ran r = railcab({"warn.toml", "--frame-ms", "20,50", "--out", "sweep"}, dir_);
+    EXPECT_NE(r.err.find("warn.toml (at 20 ms): warning: the ATO start at 1.20 s did not complete"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("warn.toml (at 50 ms): warning: the ATO start at 1.20 s did not complete"),
+              std::string::npos)
+        << r.err;
+    // One frame time alone: the warning as before.
+    EXPECT_NE(railcab({"warn.toml", "--out", "alone"}, dir_).err.find("warn.toml: warning: the ATO start"),
+              std::string::npos);
+}
+
 TEST_F(SimCommandLine, JunitFileReadsBackInARealXmlParser) {
     if (std::string(RAILCAB_PYTHON).empty()) GTEST_SKIP() << "no python3 to read the JUnit file back";
     const Ran r =

@@ -271,6 +271,8 @@ TEST(SimScenario, BeaconRowsScannedReadAsTheParserReadsThem) {
         "[route]\nbeacons = []\n",
         "[route]\nbeacons = [\n]\n[[route.beacon]]\nat = 1\ntype = 7\ndata = 1\n",
         "[ route ]\nbeacons=[[3,7,1]]\n",
+        // A fault before the rows, and bytes after them that are not UTF-8.
+        "[\n[route\nbeacons= [[0, 7,5]\n ]\xe7\xa4p",
         manyBad,
     };
     for (const std::string& rows : cases) {

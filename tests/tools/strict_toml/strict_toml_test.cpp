@@ -129,7 +129,7 @@ TEST(StrictToml, TextThatIsNotTomlIsOneFaultOnOneLineWhereTheParserStopped) {
     // The parser quotes the line break it stopped at ("saw 't<newline>'"): shown escaped.
     const std::string text = faultsOf("on = t\nx = 1\n", [](TableReader&) {});
     EXPECT_EQ(text.rfind("f.toml:1:7: error: not valid TOML: ", 0), 0u) << text;
-    EXPECT_NE(text.find("'t\\n'"), std::string::npos) << text;
+    EXPECT_NE(text.find("'t\\x0a'"), std::string::npos) << text;
     EXPECT_EQ(text.find('\n'), std::string::npos) << text;
 }
 
@@ -151,9 +151,7 @@ std::string parseFaults(const std::string& text) {
     return doc ? faults.text() : faults.text() + (faults.any() ? "" : "(refused without a fault)");
 }
 
-// Returned const so that `"literal" + parts(...)` copies instead of inserting into the temporary:
-// GCC 12's optimiser sees an overlapping memcpy in that insert (a false -Wrestrict, Release only).
-const std::string parts(const std::string& part, int count, const std::string& between) {
+std::string parts(const std::string& part, int count, const std::string& between) {
     std::string s;
     for (int i = 0; i < count; ++i)
         s += (i == 0 ? "" : between) + part;

@@ -155,7 +155,7 @@ check(
   listed.printed === withoutCount(native.stderr) && native.stderr.endsWith("\n" + listed.count + "\n"),
   "the findings of the mistaken route read as railcab check prints them",
 );
-check(listed.count === "5 errors, 7 warnings", "the count of the mistaken route: " + listed.count);
+check(listed.count === "6 errors, 7 warnings", "the count of the mistaken route: " + listed.count);
 check((await status()) === "error", "a route with errors shows the error state");
 const places = [...native.stderr.matchAll(/^worst_route\.toml:(\d+):\d+: (error|warning|note):/gm)];
 check(

@@ -1,6 +1,6 @@
-// The plug-in's logic linked into the module and called through the sixteen exports a host
+// The plug-in's logic linked into a program and called through the sixteen exports a host
 // calls, as a loaded library of its own: each Tag is one library with its own state, so the
-// page's drive and its scripted runs never share a plug-in.
+// page's drive, its scripted runs and the runs of `railcab check` never share a plug-in.
 #pragma once
 
 #include "cab/doors.h"
@@ -13,7 +13,7 @@
 #include "protection/modes.h"
 #include "trackside/beacon.h"
 
-namespace railcab::web {
+namespace railcab::hostcall {
 
 template <typename Tag>
 struct LinkedPlugin {
@@ -44,9 +44,9 @@ struct LinkedPlugin {
     static void RAILCAB_CALL signal(int32_t aspect) { setSignal(state, aspect); }
     static void RAILCAB_CALL beacon(BeaconData b) { setBeaconData(state, b); }
 
-    static constexpr hostcall::PluginExports exports{load,  dispose, pluginVersion, vehicleSpec, init, elapse,
-                                                     power, brake,   reverser,      down,        up,   horn,
-                                                     open,  close,   signal,        beacon};
+    static constexpr PluginExports exports{load,  dispose, pluginVersion, vehicleSpec, init, elapse,
+                                           power, brake,   reverser,      down,        up,   horn,
+                                           open,  close,   signal,        beacon};
 };
 
-}  // namespace railcab::web
+}  // namespace railcab::hostcall

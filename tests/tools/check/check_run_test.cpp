@@ -1,0 +1,197 @@
+// `railcab check` with the run: a six-station line of 9.9 km written from the authors' guide, and
+// copies of it with one realistic mistake each. Each mistake must be found at the line that causes
+// it, as an error, saying the run revealed it, with a fix that check tried; and that fix, made
+// to the text, must leave check clean and the run passing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "check/checks.h"
+#include "check/trial.h"
+#include "scenario/scenario.h"
+
+namespace railcab::check {
+namespace {
+
+std::string fixture(const std::string& name) {
+    std::ifstream in(std::string(RAILCAB_SOURCE_DIR) + "/tests/tools/check/data/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+/// The text with `from` replaced by `to`, once; the test fails when `from` is not there.
+std::string edited(const std::string& text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << "not in the fixture: " << from;
+    if (at == std::string::npos) return text;
+    return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+struct Mistake {
+    const char* name;
+    const char* fixture;
+    const char* from;  ///< the mistake, made to the fixture's text
+    const char* to;
+    uint32_t line;        ///< where check must find it
+    const char* message;  ///< part of its message: the cause
+    const char* fix;      ///< the fix it offers, tried: "with start = 70 "
+    const char* fixFrom;  ///< that fix, made to the text
+    const char* fixTo;
+};
+
+constexpr const char* kLine = "six_stations.toml";
+constexpr const char* kByHand = "six_stations_by_hand.toml";
+
+const Mistake kMistakes[] = {
+    {"a section that starts at 0 km/h", kLine, "at = 600.0\nkind = \"atc_section\"\nlength = 600\nstart = 70",
+     "at = 600.0\nkind = \"atc_section\"\nlength = 600\nstart = 0", 69, "this ATC section starts at 0 km/h",
+     "with start = 70 ", "length = 600\nstart = 0", "length = 600\nstart = 70"},
+    {"a stop tolerance of 0 m", kLine, "at = 1800.0\ntolerance = 0.5", "at = 1800.0\ntolerance = 0.0", 30,
+     "a tolerance of 0 m asks the train to stop exactly on its point", "with tolerance = 0.5 the train stops",
+     "tolerance = 0.0", "tolerance = 0.5"},
+    {"an ATO start while the doors are open", kLine,
+     "time = 20.0\ndoors = \"close\"\n\n[[driver]]\ntime = 22.0\nato_start = true",
+     "time = 15.0\nato_start = true\n\n[[driver]]\ntime = 20.0\ndoors = \"close\"", 276,
+     "the ATO start at 15.0 s comes while the doors are open (they close at 20.0 s)", "with time = 22 ",
+     "time = 15.0\nato_start", "time = 22.0\nato_start"},
+    {"a duration that ends before the last stop", kLine, "duration = 1200.0", "duration = 800.0", 20,
+     "the run's duration (800.0 s) ends it with the train running", "with duration = 930 ",
+     "duration = 800.0", "duration = 930.0"},
+    {"power-rail beacons the wrong way round", kLine,
+     "rail = \"off\"\n\n[[route.beacon]]\nat = 4550.0\nkind = \"power_rail\"\nrail = \"on\"",
+     "rail = \"on\"\n\n[[route.beacon]]\nat = 4550.0\nkind = \"power_rail\"\nrail = \"off\"", 147,
+     "the power rail is switched off here, at 4550.00 m, and not on again", "with the two swapped",
+     "rail = \"on\"\n\n[[route.beacon]]\nat = 4550.0\nkind = \"power_rail\"\nrail = \"off\"",
+     "rail = \"off\"\n\n[[route.beacon]]\nat = 4550.0\nkind = \"power_rail\"\nrail = \"on\""},
+    {"a train that starts past its first ATC beacon", kLine, "start_position = 0.0", "start_position = 5.0",
+     19, "past the ATC section beacon at 0.00 m", "with start_position = 0 ", "start_position = 5.0",
+     "start_position = 0.0"},
+    {"a stop written in kilometres", kLine, "at = 5900.0\ntolerance", "at = 5.9\ntolerance", 41,
+     "it looks like kilometres (5900 m)", "with at = 5900 ", "at = 5.9\n", "at = 5900.0\n"},
+    {"a train whose cancel notch lets TASC overrun", kLine, "cancel_notch = 2", "cancel_notch = 1", 9,
+     "TASC brings this train (cancel notch 1", "with cancel_notch = 2 ", "cancel_notch = 1",
+     "cancel_notch = 2"},
+    {"the ATO never selected", kLine, "[[driver]]\ntime = 4.0\nkey = \"mode_up\"           # ATO\n\n", "",
+     276, "finds the ATO not engaged: the mode selector went up 2 times",
+     "with a [[driver]] action with key = \"mode_up\" at time = 21 ", "[[driver]]\ntime = 5.0\ndoors",
+     "[[driver]]\ntime = 21.0\nkey = \"mode_up\"\n\n[[driver]]\ntime = 5.0\ndoors"},
+    {"a stopping point aimed short of its stop", kLine,
+     "at = 3300.0\nkind = \"stopping_point\"\ndistance = 500",
+     "at = 3300.0\nkind = \"stopping_point\"\ndistance = 400", 121,
+     "this stopping point aims TASC at 3700.00 m", "with distance = 500 ", "distance = 400",
+     "distance = 500"},
+    {"a platform section with no end speed, too short", kLine,
+     "at = 1200.0\nkind = \"atc_section\"\nlength = 600\nstart = 70\nend = 45",
+     "at = 1200.0\nkind = \"atc_section\"\nlength = 500\nstart = 70\nend = 0", 78,
+     "this ATC section has no end speed", "with end = 45 ", "length = 500\nstart = 70\nend = 0",
+     "length = 500\nstart = 70\nend = 45"},
+    {"a stopping point aimed past its stop", kLine, "at = 7400.0\nkind = \"stopping_point\"\ndistance = 500",
+     "at = 7400.0\nkind = \"stopping_point\"\ndistance = 600", 205,
+     "this stopping point aims TASC at 8000.00 m", "with distance = 500 ", "distance = 600",
+     "distance = 500"},
+    {"a signal section of an aspect the train does not know", kLine, "from = 0.0\naspect = 110",
+     "from = 0.0\naspect = 10", 25, "aspect 10 is not one the train knows", "with aspect = 110 ",
+     "aspect = 10", "aspect = 110"},
+    {"an ATO stop with no stopping point before it", kLine,
+     "[[route.beacon]]\nat = 7400.0\nkind = \"stopping_point\"\ndistance = 500\n\n", "", 45,
+     "under the ATO only TASC stops the train, and no stopping-point beacon",
+     "with a [[route.beacon]] at = 7400 with kind = \"stopping_point\" and distance = 500 ",
+     "[[route.beacon]]\nat = 7300",
+     "[[route.beacon]]\nat = 7400.0\nkind = \"stopping_point\"\ndistance = 500\n\n[[route.beacon]]\nat = "
+     "7300"},
+    {"a hand-driven stop whose brake point is off", kByHand, "at = 1629.0\nbrake = 5",
+     "at = 1625.0\nbrake = 5", 110,
+     "the driver brakes at 1625.00 m (brake 5) and the train stops 4.15 m short of Kita", "with at = 1629.2 ",
+     "at = 1625.0\nbrake = 5", "at = 1629.2\nbrake = 5"},
+};
+
+size_t errorsIn(const FileCheck& f) {
+    size_t n = 0;
+    for (const Diagnostic& d : f.diagnostics)
+        n += d.severity == Severity::Error ? 1 : 0;
+    return n;
+}
+
+std::string printed(const FileCheck& f) {
+    std::string all;
+    for (const Diagnostic& d : f.diagnostics)
+        all += std::to_string(d.where.line) + ": " + d.message + "\n";
+    return all;
+}
+
+TEST(CheckRun, TheLineAsWrittenIsCleanAndItsRunPasses) {
+    for (const char* name : {kLine, kByHand}) {
+        const FileCheck f = checkText(fixture(name), name);
+        EXPECT_TRUE(f.diagnostics.empty()) << name << "\n" << printed(f);
+        ASSERT_TRUE(f.scenario) << name;
+        EXPECT_TRUE(runTrial(*f.scenario).passed()) << name;
+    }
+}
+
+TEST(CheckRun, EachMistakeIsAnErrorAtItsCauseWithAFixThatMakesTheRunPass) {
+    for (const Mistake& m : kMistakes) {
+        const std::string text = edited(fixture(m.fixture), m.from, m.to);
+        const FileCheck f = checkText(text, "mistake.toml");
+        const Diagnostic* found = nullptr;
+        for (const Diagnostic& d : f.diagnostics) {
+            if (d.where.line == m.line && d.severity == Severity::Error) found = &d;
+        }
+        ASSERT_NE(found, nullptr) << m.name << "\n" << printed(f);
+        EXPECT_NE(found->message.find(m.message), std::string::npos) << m.name << "\n" << found->message;
+        EXPECT_NE(found->message.find(m.fix), std::string::npos) << m.name << "\n" << found->message;
+        EXPECT_EQ(errorsIn(f), 1u) << m.name << "\n" << printed(f);
+
+        const std::string fixedText = edited(text, m.fixFrom, m.fixTo);
+        const FileCheck fixed = checkText(fixedText, "fixed.toml");
+        EXPECT_EQ(errorsIn(fixed), 0u) << m.name << "\n" << printed(fixed);
+        ASSERT_TRUE(fixed.scenario) << m.name;
+        EXPECT_TRUE(runTrial(*fixed.scenario).passed()) << m.name;
+    }
+}
+
+TEST(CheckRun, AFailureOnlyTheRunRevealsSaysSo) {
+    const std::string text = edited(fixture(kLine), "cancel_notch = 2", "cancel_notch = 1");
+    const FileCheck f = checkText(text, "mistake.toml");
+    ASSERT_EQ(f.diagnostics.size(), 1u) << printed(f);
+    EXPECT_EQ(f.diagnostics[0].message.rfind("when the train runs: ", 0), 0u) << f.diagnostics[0].message;
+    // Read alone, the file has nothing wrong with it.
+    EXPECT_TRUE(checkText(text, "mistake.toml", false).diagnostics.empty());
+}
+
+TEST(CheckRun, AFixThatDoesNotWorkIsNotOfferedAndWhatToLookAtIsSaid) {
+    // Tolerance 0 at a stop the ATO cannot make within 0.5 or 1 m either: TASC aims 30 m short.
+    std::string text = edited(fixture(kLine), "at = 1800.0\ntolerance = 0.5", "at = 1800.0\ntolerance = 0.0");
+    text = edited(text, "at = 1300.0\nkind = \"stopping_point\"\ndistance = 500",
+                  "at = 1300.0\nkind = \"stopping_point\"\ndistance = 470");
+    const FileCheck f = checkText(text, "mistake.toml");
+    ASSERT_GE(f.diagnostics.size(), 1u);
+    const std::string all = printed(f);
+    EXPECT_EQ(all.find("with tolerance"), std::string::npos) << all;
+    EXPECT_NE(all.find("30: when the train runs: a tolerance of 0 m"), std::string::npos) << all;
+    EXPECT_NE(all.find("give the stop a tolerance the train can keep"), std::string::npos) << all;
+}
+
+TEST(CheckRun, ARouteNobodyDrivesSaysWhatTheDriverMustDo) {
+    // The line without its driver: the train never leaves, and nothing else is wrong.
+    const std::string text = fixture(kLine);
+    const FileCheck f = checkText(text.substr(0, text.find("[[driver]]")), "nobody.toml");
+    ASSERT_EQ(f.diagnostics.size(), 1u) << printed(f);
+    EXPECT_EQ(f.diagnostics[0].severity, Severity::Error);
+    EXPECT_NE(
+        f.diagnostics[0].message.find("no [[driver]] action brings the cab up; add [[driver]] actions with "
+                                      "key = \"master_switch\""),
+        std::string::npos)
+        << f.diagnostics[0].message;
+}
+
+TEST(CheckRun, AnExampleRouteTakesItsRunAsARouteCheck) {
+    const std::string path = std::string(RAILCAB_SOURCE_DIR) + "/examples/ato_two_stations.toml";
+    const FileCheck f = checkFile(path);
+    EXPECT_TRUE(f.diagnostics.empty()) << printed(f);
+}
+
+}  // namespace
+}  // namespace railcab::check
