@@ -77,12 +77,20 @@ void appendInt(std::string& s, int32_t v) {
     appendNumber(s, v);
 }
 
-void appendSpeed(std::string& s, float speed, SpeedStyle style) {
-    if (std::isnan(speed)) {
+/// The words of a value that is no number (nan, inf, -inf), appended; false for a finite value.
+bool appendNonFinite(std::string& s, double v) {
+    if (std::isnan(v)) {
         s += "nan";
-    } else if (std::isinf(speed)) {
-        s += speed > 0 ? "inf" : "-inf";
+    } else if (std::isinf(v)) {
+        s += v > 0 ? "inf" : "-inf";
     } else {
+        return false;
+    }
+    return true;
+}
+
+void appendSpeed(std::string& s, float speed, SpeedStyle style) {
+    if (!appendNonFinite(s, static_cast<double>(speed))) {
         std::array<char, 32> buf{};
         // Either way as printf would write it in the C locale, whatever the program's locale.
         const auto r = style == SpeedStyle::Shortest
@@ -94,11 +102,7 @@ void appendSpeed(std::string& s, float speed, SpeedStyle style) {
 }
 
 void appendLocationText(std::string& s, double location) {
-    if (std::isnan(location)) {
-        s += "nan";
-    } else if (std::isinf(location)) {
-        s += location > 0 ? "inf" : "-inf";
-    } else {
+    if (!appendNonFinite(s, location)) {
         std::array<char, 40> buf{};
         s.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), location).ptr);
     }
