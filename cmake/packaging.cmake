@@ -1,7 +1,8 @@
 # The release packages, built by CPack from a built tree (`cpack --config TREE/CPackConfig.cmake`,
 # or scripts/release.sh for all three):
 #   railcab-VERSION-win32.zip, railcab-VERSION-win64.zip: railcab.dll and railcab.exe side by side
-#     (railcab.exe loads the railcab.dll in its own folder), the docs, the examples, LICENSE,
+#     (railcab.exe loads the railcab.dll in its own folder), the session recorder
+#     railcab-recorder.dll with its settings file, the docs, the examples, LICENSE,
 #     CHANGELOG.md and README-first.txt on where the DLL goes and how to run the example
 #   railcab-VERSION-linux-x86_64.tar.gz: librailcab.so beside railcab and railcab-replay (which
 #     load the librailcab.so beside them), the same documents
@@ -28,6 +29,9 @@ if(WIN32)
   # The DLL alone: its import library is for linking against it, which no user does.
   install(TARGETS railcab RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
   install(TARGETS railcab-cli RUNTIME DESTINATION .)
+  # The session recorder, which a train loads instead of railcab.dll, and its settings' template.
+  install(TARGETS railcab-recorder RUNTIME DESTINATION . ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/recorder/railcab-recorder.txt DESTINATION .)
 else()
   set(RAILCAB_PACKAGE_PLATFORM linux-${CMAKE_SYSTEM_PROCESSOR})
   set(CPACK_GENERATOR TGZ)

@@ -380,10 +380,13 @@ struct Host {
                     railcab::setBeaconData(s, railcab::BeaconData{c.type, 0, 0.0f, c.data});
                 } else if constexpr (std::is_same_v<T, calls::Frame>) {
                     frame(c.speed, c.time);
-                } else {
-                    static_assert(std::is_same_v<T, calls::Frames>);
+                } else if constexpr (std::is_same_v<T, calls::Frames>) {
                     for (int32_t i = 0; i < c.count; ++i)
                         frame(c.speed, calls::frameTime(c, i));
+                } else {
+                    static_assert(std::is_same_v<T, calls::SoundWrite>);
+                    for (const calls::SlotValue& v : c.slots)
+                        sound[v.slot] = v.value;
                 }
             },
             call);

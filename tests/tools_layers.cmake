@@ -19,7 +19,9 @@ set(arrows
   runs:report,pictures
   check:runs
   replay:calls,hostcall
-  railcab:compare,runs,check,replay
+  recorder:calls,hostcall
+  recording:runs
+  railcab:compare,runs,check,replay,recording
   web:runs,check)
 # Arrows outside the layers, each with its reason: the page shows the keys' meanings from the
 # command line's one table of them.

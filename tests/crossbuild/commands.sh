@@ -18,6 +18,7 @@ commands=(
     "check --help"
     "help check"
     "replay --help"
+    "report --help"
     "beacon --help"
     "beacon encode --help"
     "beacon encode stopping-point --help"

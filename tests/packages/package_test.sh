@@ -54,7 +54,7 @@ common=(README-first.txt LICENSE CHANGELOG.md docs/authors-guide.md docs/using-r
 case $name in
 *-win32 | *-win64)
     windows=1
-    expected=(railcab.dll railcab.exe "${common[@]}")
+    expected=(railcab.dll railcab.exe railcab-recorder.dll railcab-recorder.txt "${common[@]}")
     ;;
 *)
     windows=0
@@ -129,7 +129,7 @@ grep -q "uPlot" "$outputs/report.html" || fail "the report does not carry the ch
 if ((windows)); then
     # The version resource of the packed DLL and program, which Explorer shows.
     windres=$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' "$tree/CMakeCache.txt")
-    for file in railcab.dll railcab.exe; do
+    for file in railcab.dll railcab.exe railcab-recorder.dll; do
         rc=$("$windres" --input "$top/$file" --input-format=coff --output-format=rc 2>&1) ||
             fail "cannot read the resources of $file: $rc"
         for want in "VALUE \"ProductName\", \"railcab\"" "VALUE \"ProductVersion\", \"$version\"" \
@@ -137,7 +137,15 @@ if ((windows)); then
             [[ $rc == *"$want"* ]] || fail "the version resource of the packed $file lacks $want"
         done
     done
-    echo "ok   $name: railcab.exe ran the example from the unpacked folder with its railcab.dll (railcab $version)"
+    # The recorder of the package, between railcab.exe sim and the railcab.dll beside it: the same
+    # run, its session in recordings\, and railcab.exe report drawing it.
+    run railcab.exe sim "$scenario" --plugin railcab-recorder.dll --out recorded >/dev/null 2>&1 ||
+        fail "railcab.exe sim through railcab-recorder.dll failed"
+    cmp "$outputs/trace.csv" "$top/recorded/trace.csv" || fail "the run through the recorder differs"
+    recording=$(cd "$top" && ls recordings/*.seq) || fail "the recorder left no recording in recordings\\"
+    run railcab.exe report "$recording" --out session >/dev/null 2>&1 || fail "railcab.exe report $recording failed"
+    [ -s "$top/session/report.html" ] || fail "railcab.exe report wrote no report.html"
+    echo "ok   $name: railcab.exe ran the example from the unpacked folder with its railcab.dll (railcab $version), and through its recorder, whose recording it reported"
 else
     # railcab-replay beside the same library, and a bin/ and lib/ layout.
     run railcab sim "$scenario" --out "$unpack/calls" --record "$unpack/calls.seq" >/dev/null 2>&1 ||

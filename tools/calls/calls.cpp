@@ -6,10 +6,12 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <istream>
 #include <limits>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
 
 #include "output/files.h"
 
@@ -21,13 +23,37 @@ bool Spec::operator==(const Spec& o) const {
            vehicle.cars == o.vehicle.cars;
 }
 
+namespace {
+bool sameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool sameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+}  // namespace
+
+bool Beacon::operator==(const Beacon& o) const {
+    return type == o.type && data == o.data && signal == o.signal && sameBits(distance, o.distance);
+}
+
 bool Frame::operator==(const Frame& o) const {
-    return std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(o.speed) && time == o.time;
+    return sameBits(speed, o.speed) && time == o.time && sameBits(location, o.location);
 }
 
 bool Frames::operator==(const Frames& o) const {
-    return count == o.count && std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(o.speed) &&
-           time0 == o.time0 && dt == o.dt;
+    return count == o.count && sameBits(speed, o.speed) && time0 == o.time0 && dt == o.dt &&
+           sameBits(location, o.location);
+}
+
+VehicleState vehicleState(float speed, int32_t time, double location) {
+    VehicleState v{};
+    static_assert(sizeof v.unread0 == sizeof location);
+    std::memcpy(v.unread0, &location, sizeof location);
+    v.speed = speed;
+    v.time = time;
+    return v;
+}
+
+double hostLocation(const VehicleState& state) {
+    double location = 0.0;
+    std::memcpy(&location, state.unread0, sizeof location);
+    return location;
 }
 
 int32_t frameTime(const Frames& run, int32_t i) {
@@ -40,9 +66,46 @@ namespace {
 
 // ---- writing ----
 
+// The line is built in place, with no text of its own per field: a recorder writes one a frame.
+void appendNumber(std::string& s, int32_t v) {
+    char buf[12];
+    s.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+}
+
 void appendInt(std::string& s, int32_t v) {
     s += ' ';
-    s += std::to_string(v);
+    appendNumber(s, v);
+}
+
+/// The words of a value that is no number (nan, inf, -inf), appended; false for a finite value.
+bool appendNonFinite(std::string& s, double v) {
+    if (std::isnan(v)) {
+        s += "nan";
+    } else if (std::isinf(v)) {
+        s += v > 0 ? "inf" : "-inf";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void appendSpeed(std::string& s, float speed, SpeedStyle style) {
+    if (!appendNonFinite(s, static_cast<double>(speed))) {
+        std::array<char, 32> buf{};
+        // Either way as printf would write it in the C locale, whatever the program's locale.
+        const auto r = style == SpeedStyle::Shortest
+                           ? std::to_chars(buf.data(), buf.data() + buf.size(), speed)
+                           : std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<double>(speed),
+                                           std::chars_format::general, 9);
+        s.append(buf.data(), r.ptr);
+    }
+}
+
+void appendLocationText(std::string& s, double location) {
+    if (!appendNonFinite(s, location)) {
+        std::array<char, 40> buf{};
+        s.append(buf.data(), std::to_chars(buf.data(), buf.data() + buf.size(), location).ptr);
+    }
 }
 
 void appendFields(std::string& s, const Spec& c, SpeedStyle) {
@@ -62,21 +125,41 @@ void appendFields(std::string& s, const Horn& c, SpeedStyle) { appendInt(s, c.ty
 void appendFields(std::string&, const DoorOpen&, SpeedStyle) {}
 void appendFields(std::string&, const DoorClose&, SpeedStyle) {}
 void appendFields(std::string& s, const Signal& c, SpeedStyle) { appendInt(s, c.aspect); }
-void appendFields(std::string& s, const Beacon& c, SpeedStyle) {
+void appendFields(std::string& s, const Beacon& c, SpeedStyle style) {
     appendInt(s, c.type);
     appendInt(s, c.data);
+    // What the plug-in does not read is written only where a host passed something.
+    if (c.signal != 0 || !sameBits(c.distance, 0.0f)) {
+        appendInt(s, c.signal);
+        s += ' ';
+        appendSpeed(s, c.distance, style);
+    }
+}
+void appendLocation(std::string& s, double location) {
+    if (sameBits(location, 0.0)) return;
+    s += " at ";
+    appendLocationText(s, location);
 }
 void appendFields(std::string& s, const Frame& c, SpeedStyle style) {
     s += ' ';
-    s += formatSpeed(c.speed, style);
+    appendSpeed(s, c.speed, style);
     appendInt(s, c.time);
+    appendLocation(s, c.location);
 }
 void appendFields(std::string& s, const Frames& c, SpeedStyle style) {
     appendInt(s, c.count);
     s += ' ';
-    s += formatSpeed(c.speed, style);
+    appendSpeed(s, c.speed, style);
     appendInt(s, c.time0);
     appendInt(s, c.dt);
+    appendLocation(s, c.location);
+}
+void appendFields(std::string& s, const SoundWrite& c, SpeedStyle) {
+    for (const SlotValue& v : c.slots) {
+        appendInt(s, v.slot);
+        s += '=';
+        appendNumber(s, v.value);
+    }
 }
 
 // ---- reading ----
@@ -116,6 +199,22 @@ Read parseInt(std::string_view s, int32_t& v) {
     return ec == std::errc() ? Read::Ok : Read::NotANumber;
 }
 
+/// A plain decimal (digits, one point, an exponent; no words, hex or a second sign), read with
+/// correct rounding to a float or a double. A decimal beyond the largest (1e39 for a float) or
+/// closer to 0 than the smallest (1e-50) is out of range.
+template <class Number>
+Read parseDecimal(std::string_view s, Number& v) {
+    for (char c : s) {
+        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
+        if (!ok) return Read::NotANumber;
+    }
+    const char* end = s.data() + s.size();
+    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
+    if (p != end) return Read::NotANumber;
+    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
+    return ec == std::errc() ? Read::Ok : Read::NotANumber;
+}
+
 // from_chars rounds correctly to the nearest float, the same on every platform; the C library's
 // strtof is not equally trustworthy everywhere.
 Read parseSpeed(std::string_view s, float& v) {
@@ -131,17 +230,17 @@ Read parseSpeed(std::string_view s, float& v) {
         v = -std::numeric_limits<float>::infinity();
         return Read::Ok;
     }
-    // Only plain decimals: digits, one point, an exponent; no words, hex or a second sign.
-    for (char c : s) {
-        const bool ok = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 'e' || c == 'E' || c == '+';
-        if (!ok) return Read::NotANumber;
+    return parseDecimal(s, v);
+}
+
+Read parseLocation(std::string_view s, double& v) {
+    if (s == "nan" || s == "inf" || s == "-inf") {
+        float word = 0.0f;
+        parseSpeed(s, word);
+        v = static_cast<double>(word);
+        return Read::Ok;
     }
-    const char* end = s.data() + s.size();
-    auto [p, ec] = std::from_chars(s.data(), end, v, std::chars_format::general);
-    if (p != end) return Read::NotANumber;
-    // A decimal beyond the largest float (1e39) or closer to 0 than the smallest (1e-50).
-    if (ec == std::errc::result_out_of_range) return Read::OutOfRange;
-    return ec == std::errc() ? Read::Ok : Read::NotANumber;
+    return parseDecimal(s, v);
 }
 
 /// The fields after a call's word, read in order; the first that does not read leaves `why`.
@@ -160,19 +259,56 @@ public:
                                      : " is not a 32-bit integer");
         return false;
     }
-    bool speed(float& v) {
+    bool speed(float& v, std::string_view what = "speed") {
         const Read r = parseSpeed(fields_[next_], v);
         if (r == Read::Ok) {
             ++next_;
             return true;
         }
         why =
-            "speed " + quoted(fields_[next_]) +
+            std::string(what) + " " + quoted(fields_[next_]) +
             (r == Read::OutOfRange
                  ? " is out of range: a speed is a float, 0 or from 1.4e-45 to 3.4e38 in size, or nan, inf, "
                    "-inf"
                  : " is not a decimal number, nan, inf or -inf");
         return false;
+    }
+
+    bool location(double& v) {
+        const Read r = parseLocation(fields_[next_], v);
+        if (r == Read::Ok) {
+            ++next_;
+            return true;
+        }
+        why = "location " + quoted(fields_[next_]) +
+              (r == Read::OutOfRange ? " is out of range for a double"
+                                     : " is not a decimal number, nan, inf or -inf");
+        return false;
+    }
+    /// `at <location>` where the line goes on, else 0.
+    bool optionalLocation(double& v) {
+        v = 0.0;
+        if (next_ == fields_.size()) return true;
+        if (fields_[next_] != "at") {
+            why = "expected 'at' and a location after the frame's fields, got " + quoted(fields_[next_]);
+            return false;
+        }
+        ++next_;
+        return location(v);
+    }
+    bool more() const { return next_ < fields_.size(); }
+    /// One `slot=value` field.
+    bool slotValue(SlotValue& v) {
+        const std::string_view f = fields_[next_];
+        const size_t eq = f.find('=');
+        if (eq == std::string_view::npos || parseInt(f.substr(0, eq), v.slot) != Read::Ok || v.slot < 0 ||
+            v.slot >= kSlotCount || parseInt(f.substr(eq + 1), v.value) != Read::Ok) {
+            why = "sound slot " + quoted(f) +
+                  " is not <slot>=<value> with a slot from 0 to 255 and a 32-bit value";
+            return false;
+        }
+        ++next_;
+        return true;
     }
 
     std::string why;
@@ -197,6 +333,22 @@ template <>
 constexpr size_t kFieldCount<Frame> = 2;
 template <>
 constexpr size_t kFieldCount<Frames> = 4;
+template <>
+constexpr size_t kFieldCount<SoundWrite> = 1;
+// How many fields each call may have at most, where a call takes optional fields.
+template <class T>
+constexpr size_t kMaxFieldCount = kFieldCount<T>;
+template <>
+constexpr size_t kMaxFieldCount<Beacon> = 4;
+template <>
+constexpr size_t kMaxFieldCount<Frame> = 4;
+template <>
+constexpr size_t kMaxFieldCount<Frames> = 6;
+template <>
+constexpr size_t kMaxFieldCount<SoundWrite> = kSlotCount;
+// Whether the fields between the least and the most come in pairs.
+template <class T>
+constexpr bool kFieldsInPairs = !std::is_same_v<T, SoundWrite>;
 
 bool readFields(FieldReader& r, Spec& c) {
     return r.integer("brakeNotches", c.vehicle.brakeNotches) &&
@@ -215,9 +367,27 @@ bool readFields(FieldReader&, DoorOpen&) { return true; }
 bool readFields(FieldReader&, DoorClose&) { return true; }
 bool readFields(FieldReader& r, Signal& c) { return r.integer(Signal::kWord, c.aspect); }
 bool readFields(FieldReader& r, Beacon& c) {
-    return r.integer("beacon type", c.type) && r.integer("beacon data", c.data);
+    if (!r.integer("beacon type", c.type) || !r.integer("beacon data", c.data)) return false;
+    if (!r.more()) return true;
+    return r.integer("beacon signal", c.signal) && r.speed(c.distance, "beacon distance");
 }
-bool readFields(FieldReader& r, Frame& c) { return r.speed(c.speed) && r.integer("time", c.time); }
+bool readFields(FieldReader& r, Frame& c) {
+    return r.speed(c.speed) && r.integer("time", c.time) && r.optionalLocation(c.location);
+}
+bool readFields(FieldReader& r, SoundWrite& c) {
+    std::array<bool, kSlotCount> seen{};
+    while (r.more()) {
+        SlotValue v{};
+        if (!r.slotValue(v)) return false;
+        if (seen[static_cast<size_t>(v.slot)]) {
+            r.why = "sound slot " + std::to_string(v.slot) + " is written twice";
+            return false;
+        }
+        seen[static_cast<size_t>(v.slot)] = true;
+        c.slots.push_back(v);
+    }
+    return true;
+}
 bool readFields(FieldReader& r, Frames& c) {
     if (!r.integer("count", c.count)) return false;
     if (c.count < 0 || c.count > kMaxFramesPerLine) {
@@ -225,7 +395,8 @@ bool readFields(FieldReader& r, Frames& c) {
             "frame count " + std::to_string(c.count) + " is outside 0.." + std::to_string(kMaxFramesPerLine);
         return false;
     }
-    return r.speed(c.speed) && r.integer("time", c.time0) && r.integer("dt", c.dt);
+    return r.speed(c.speed) && r.integer("time", c.time0) && r.integer("dt", c.dt) &&
+           r.optionalLocation(c.location);
 }
 
 /// The call named by `fields[0]`, tried against each kind of call in turn.
@@ -237,9 +408,17 @@ ParsedLine parseCall(const std::vector<std::string_view>& fields) {
         using T = std::variant_alternative_t<I, Call>;
         if (fields[0] != T::kWord) return parseCall<I + 1>(fields);
         constexpr size_t want = kFieldCount<T>;
-        if (fields.size() - 1 != want) {
-            return {std::nullopt, std::string(T::kWord) + " needs " + std::to_string(want) + " field" +
-                                      (want == 1 ? "" : "s") + ", got " + std::to_string(fields.size() - 1)};
+        constexpr size_t most = kMaxFieldCount<T>;
+        const size_t got = fields.size() - 1;
+        const bool fits = got == want || (got > want && got <= most && (!kFieldsInPairs<T> || got == most));
+        if (!fits) {
+            std::string counts = std::to_string(want);
+            if constexpr (most != want) {
+                counts += kFieldsInPairs<T> ? " or " : " to ";
+                counts += std::to_string(most);
+            }
+            return {std::nullopt, std::string(T::kWord) + " needs " + counts + " field" +
+                                      (most == 1 ? "" : "s") + ", got " + std::to_string(got)};
         }
         T call{};
         FieldReader reader(fields);
@@ -269,25 +448,35 @@ Sequence readLines(NextLine next, long& lineNumber) {
 }  // namespace
 
 std::string formatSpeed(float speed, SpeedStyle style) {
-    if (std::isnan(speed)) return "nan";
-    if (std::isinf(speed)) return speed > 0 ? "inf" : "-inf";
-    std::array<char, 32> buf{};
-    // Either way as printf would write it in the C locale, whatever the program's locale.
-    const auto r = style == SpeedStyle::Shortest
-                       ? std::to_chars(buf.data(), buf.data() + buf.size(), speed)
-                       : std::to_chars(buf.data(), buf.data() + buf.size(), static_cast<double>(speed),
-                                       std::chars_format::general, 9);
-    return std::string(buf.data(), r.ptr);
+    std::string s;
+    appendSpeed(s, speed, style);
+    return s;
 }
 
-std::string formatLine(const Call& call, SpeedStyle style) {
-    return std::visit(
-        [style](const auto& c) {
-            std::string s(c.kWord);
+std::string formatLocation(double location) {
+    std::string s;
+    appendLocationText(s, location);
+    return s;
+}
+
+namespace {
+
+/// The call's line appended to `s`.
+void appendLine(std::string& s, const Call& call, SpeedStyle style) {
+    std::visit(
+        [&](const auto& c) {
+            s += c.kWord;
             appendFields(s, c, style);
-            return s;
         },
         call);
+}
+
+}  // namespace
+
+std::string formatLine(const Call& call, SpeedStyle style) {
+    std::string s;
+    appendLine(s, call, style);
+    return s;
 }
 
 ParsedLine parseLine(std::string_view line) {
@@ -349,13 +538,13 @@ Writer::~Writer() { flush(); }
 
 void Writer::write(const Call& call) {
     if (const auto* f = std::get_if<Frame>(&call)) {
-        frame(f->speed, f->time);
+        frame(f->speed, f->time, f->location);
     } else if (const auto* run = std::get_if<Frames>(&call)) {
         for (int32_t i = 0; i < run->count; ++i)
-            frame(run->speed, frameTime(*run, i));
+            frame(run->speed, frameTime(*run, i), run->location);
     } else {
         flush();
-        out_ << formatLine(call, style_) << '\n';
+        writeLine(call);
     }
 }
 
@@ -364,10 +553,10 @@ void Writer::comment(std::string_view text) {
     out_ << "# " << text << '\n';
 }
 
-void Writer::frame(float speed, int32_t time) {
+void Writer::frame(float speed, int32_t time, double location) {
     // The step on the wrapping clock, as frameTime counts it.
     const auto step = static_cast<int32_t>(static_cast<uint32_t>(time) - static_cast<uint32_t>(last_));
-    const bool sameSpeed = std::bit_cast<uint32_t>(speed) == std::bit_cast<uint32_t>(run_.speed);
+    const bool sameSpeed = sameBits(speed, run_.speed) && sameBits(location, run_.location);
     if (run_.count > 0 && sameSpeed && run_.count < kMaxFramesPerLine &&
         (run_.count == 1 || step == run_.dt)) {
         run_.dt = step;
@@ -376,15 +565,22 @@ void Writer::frame(float speed, int32_t time) {
         return;
     }
     flush();
-    run_ = Frames{1, speed, time, 0};
+    run_ = Frames{1, speed, time, 0, location};
     last_ = time;
+}
+
+void Writer::writeLine(const Call& call) {
+    line_.clear();
+    appendLine(line_, call, style_);
+    line_ += '\n';
+    out_.write(line_.data(), static_cast<std::streamsize>(line_.size()));
 }
 
 void Writer::flush() {
     if (run_.count == 1) {
-        out_ << formatLine(Frame{run_.speed, run_.time0}, style_) << '\n';
+        writeLine(Frame{run_.speed, run_.time0, run_.location});
     } else if (run_.count > 1) {
-        out_ << formatLine(run_, style_) << '\n';
+        writeLine(run_);
     }
     run_.count = 0;
 }

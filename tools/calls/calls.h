@@ -10,15 +10,27 @@
 //     keydown <k>        keyup <k>          horn <type>
 //     dooropen           doorclose
 //     signal <aspect>
-//     beacon <type> <data>
-//     frame <speed> <time>                    one Elapse call
-//     frames <count> <speed> <time0> <dt>     count Elapse calls at time0, time0 + dt, ...
+//     beacon <type> <data> [<signal> <distance>]
+//     frame <speed> <time> [at <location>]                   one Elapse call
+//     frames <count> <speed> <time0> <dt> [at <location>]    count Elapse calls at time0, time0 + dt, ...
+//     sound <slot>=<value> ...                               the host wrote into its own sound array
 // Integers are int32 in decimal (a leading `-`, never a `+`). Speeds are decimal (45.5, -0.5,
 // 1e-3) or the words nan, inf, -inf; they are read with correct rounding to single precision, so
 // every platform sees the same bits. A `frames` line asks for 0 to kMaxFramesPerLine frames; its
 // frame times run on as the host's int32 millisecond clock does: past 2147483647 they wrap to
-// negative times. A `beacon` call passes 0 for the beacon's signal and distance fields, which the
-// plug-in does not read. A sequence with a line that cannot be read is turned down whole, naming
+// negative times.
+//
+// A session recorded in the simulator carries what the host passed beyond what the plug-in reads,
+// so that a replay hands the plug-in the same bytes and a report can draw the run:
+// - `at <location>` after a frame: the host's location of the train, m (a double, written with
+//   the fewest digits that read back to the same value; nan, inf, -inf as for speeds). Without
+//   it the location is 0, as in every sequence written before recordings were.
+// - `<signal> <distance>` after a beacon: the beacon's signal section (an int32) and the
+//   distance to it, m (a float, written as a speed). Without them both are 0.
+// - a `sound` line: the host itself wrote these slots of the sound array (0 to 255, each once)
+//   after the last frame, so the next frame starts from them, not from what the plug-in left.
+// Each is written only where it holds something other than 0, so a sequence without any of them
+// reads and writes as it always did. A sequence with a line that cannot be read is turned down whole, naming
 // the line:
 //     line 7: brake needs 1 field, got 2
 //
@@ -100,27 +112,50 @@ struct Beacon {
     static constexpr std::string_view kWord = "beacon";
     int32_t type;
     int32_t data;
-    bool operator==(const Beacon&) const = default;
+    int32_t signal = 0;     ///< the signal section the beacon belongs to, as the host passed it
+    float distance = 0.0f;  ///< m to that signal, as the host passed it
+    bool operator==(const Beacon& o) const;
 };
 /// One Elapse call.
 struct Frame {
     static constexpr std::string_view kWord = "frame";
-    float speed;   ///< km/h
-    int32_t time;  ///< host clock, ms
+    float speed;            ///< km/h
+    int32_t time;           ///< host clock, ms
+    double location = 0.0;  ///< m, the host's location of the train
     bool operator==(const Frame& o) const;
 };
 /// `count` Elapse calls at one speed, the clock stepping by `dt` from `time0` (see frameTime).
 struct Frames {
     static constexpr std::string_view kWord = "frames";
-    int32_t count;  ///< 0..kMaxFramesPerLine
-    float speed;    ///< km/h
-    int32_t time0;  ///< host clock of the first frame, ms
-    int32_t dt;     ///< ms from one frame to the next; may be 0 or negative
+    int32_t count;          ///< 0..kMaxFramesPerLine
+    float speed;            ///< km/h
+    int32_t time0;          ///< host clock of the first frame, ms
+    int32_t dt;             ///< ms from one frame to the next; may be 0 or negative
+    double location = 0.0;  ///< m, the same for every frame of the line
     bool operator==(const Frames& o) const;
+};
+/// One slot of the host's sound array and the value the host wrote into it.
+struct SlotValue {
+    int32_t slot;  ///< 0..kSlotCount - 1
+    int32_t value;
+    bool operator==(const SlotValue&) const = default;
+};
+/// The host wrote into its own sound array after the last frame (a host that resets what it has
+/// played, say): the slots in the order written, each slot once.
+struct SoundWrite {
+    static constexpr std::string_view kWord = "sound";
+    std::vector<SlotValue> slots;  ///< 1..kSlotCount of them
+    bool operator==(const SoundWrite&) const = default;
 };
 
 using Call = std::variant<Spec, Init, Power, Brake, Reverser, KeyDown, KeyUp, Horn, DoorOpen, DoorClose,
-                          Signal, Beacon, Frame, Frames>;
+                          Signal, Beacon, Frame, Frames, SoundWrite>;
+
+/// The vehicle state a host passes for a frame: speed and time, and the location in its first
+/// eight bytes (a double, as hosts lay the record out), which the plug-in does not read.
+VehicleState vehicleState(float speed, int32_t time, double location);
+/// The location a host passed in a vehicle state.
+double hostLocation(const VehicleState& state);
 
 /// The most frames one `frames` line may ask for.
 inline constexpr int32_t kMaxFramesPerLine = 10'000'000;
@@ -137,6 +172,8 @@ enum class SpeedStyle {
 
 /// A speed as a sequence writes it: decimal, or nan, inf, -inf.
 std::string formatSpeed(float speed, SpeedStyle style = SpeedStyle::Shortest);
+/// A location as a sequence writes it: the fewest digits that read back to the same double.
+std::string formatLocation(double location);
 
 /// The call's line, without the newline ("beacon 7 454545", "frames 3 0 100 50").
 std::string formatLine(const Call& call, SpeedStyle style = SpeedStyle::Shortest);
@@ -168,10 +205,9 @@ Sequence readSequence(std::string_view text);
 Sequence readSequence(std::istream& in);
 
 /// Writes calls as a sequence, one line each, except that consecutive Elapse calls at the same
-/// speed (bit for bit) whose clock steps evenly are folded into one `frames` line. A `frames` call
-/// is taken as its frames, so it may join the frames around it. Nothing is written until a call
-/// is; the run of frames in hand is written when another call or comment comes, on flush() and on
-/// destruction.
+/// speed and location (bit for bit) whose clock steps evenly are folded into one `frames` line. A `frames`
+/// call is taken as its frames, so it may join the frames around it. Nothing is written until a call is; the
+/// run of frames in hand is written when another call or comment comes, on flush() and on destruction.
 class Writer {
 public:
     explicit Writer(std::ostream& out, SpeedStyle style = SpeedStyle::Shortest);
@@ -185,12 +221,14 @@ public:
     void flush();
 
 private:
-    void frame(float speed, int32_t time);
+    void frame(float speed, int32_t time, double location);
+    void writeLine(const Call& call);
 
     std::ostream& out_;
     SpeedStyle style_;
-    Frames run_{0, 0.0f, 0, 0};  ///< the frames in hand; count 0 when none
-    int32_t last_ = 0;           ///< the clock of the last frame in hand
+    Frames run_{0, 0.0f, 0, 0, 0.0};  ///< the frames in hand; count 0 when none
+    int32_t last_ = 0;                ///< the clock of the last frame in hand
+    std::string line_;                ///< the line being written, its room kept from one to the next
 };
 
 /// The calls as the Writer writes them.

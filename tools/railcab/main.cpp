@@ -1,6 +1,7 @@
 // railcab: the command line for train and route authors. `railcab sim` drives the plug-in along
-// a described route without the simulator; `railcab replay` plays a recorded host call sequence;
-// `railcab check` finds a route's mistakes, and runs it to find each failure's cause; `railcab beacon` and
+// a described route without the simulator; `railcab replay` plays a recorded host call sequence
+// and `railcab report` draws a session recorded in the simulator as a run; `railcab check` finds a
+// route's mistakes, and runs it to find each failure's cause; `railcab beacon` and
 // `railcab reference` help place beacons and wire the cab.
 #include <CLI/CLI.hpp>
 
@@ -21,6 +22,7 @@
 #include "output/output_set.h"
 #include "railcab/commands.h"
 #include "railcab/help.h"
+#include "recording/report_command.h"
 #include "replay/replay.h"
 #include "runs/run.h"
 #include "version.h"
@@ -137,7 +139,9 @@ void addReplayCommand(CLI::App& app) {
     auto file = std::make_shared<std::string>();
     auto plugin = std::make_shared<std::string>();
     CLI::App* replay = app.add_subcommand(
-        "replay", "Play a host call sequence (.seq) into the plug-in and print what every frame returned");
+        "replay",
+        "Play a host call sequence (.seq), or a session recorded in the simulator by railcab-recorder, into "
+        "the plug-in and print what every frame returned, as the host got it");
     replay->add_option("seqfile", *file, "the call sequence")->required();
     replay->add_option("--plugin", *plugin, kPluginHelp);
     replay->callback([file, plugin]() {
@@ -163,6 +167,21 @@ void addReplayCommand(CLI::App& app) {
             if (std::cout) std::cerr << printable(*file) << ": " << error << "\n";
             throw CLI::RuntimeError(2);
         }
+    });
+}
+
+void addReportCommand(CLI::App& app) {
+    auto command = std::make_shared<railcab::recording::ReportCommand>();
+    CLI::App* report = app.add_subcommand(
+        "report",
+        "Draw a session recorded in the simulator (by railcab-recorder) as a run: write trace.csv, "
+        "summary.json and report.html. Exit 0: written, 2: it could not be");
+    report->add_option("recording", command->recording, "the recorded session (.seq)")->required();
+    report->add_option("--plugin", command->plugin, kPluginHelp);
+    report->add_option("--out", command->outDir, "where the outputs go (default: out/<recording's name>)");
+    report->callback([command]() {
+        const int status = railcab::recording::runReportCommand(*command, std::cout, std::cerr);
+        if (status != railcab::recording::kReportWritten) throw CLI::RuntimeError(status);
     });
 }
 
@@ -199,6 +218,7 @@ int main(int argc, char** argv) {
     addCheckCommand(app);
     addCompareCommand(app);
     addReplayCommand(app);
+    addReportCommand(app);
     railcab::commands::addBeaconCommands(app);
     railcab::commands::addReferenceCommand(app);
     railcab::commands::addHelpCommand(app);

@@ -50,23 +50,24 @@ public:
                 } else if constexpr (std::is_same_v<T, calls::Signal>) {
                     p.SetSignal(c.aspect);
                 } else if constexpr (std::is_same_v<T, calls::Beacon>) {
-                    p.SetBeaconData(BeaconData{c.type, 0, 0.0f, c.data});
+                    p.SetBeaconData(BeaconData{c.type, c.signal, c.distance, c.data});
                 } else if constexpr (std::is_same_v<T, calls::Frame>) {
-                    frame(c.speed, c.time);
-                } else {
-                    static_assert(std::is_same_v<T, calls::Frames>);
+                    frame(calls::vehicleState(c.speed, c.time, c.location));
+                } else if constexpr (std::is_same_v<T, calls::Frames>) {
                     for (int32_t i = 0; i < c.count; ++i)
-                        frame(c.speed, calls::frameTime(c, i));
+                        frame(calls::vehicleState(c.speed, calls::frameTime(c, i), c.location));
+                } else {
+                    static_assert(std::is_same_v<T, calls::SoundWrite>);
+                    for (const calls::SlotValue& v : c.slots)
+                        sound_[static_cast<size_t>(v.slot)] = v.value;
                 }
             },
             call);
     }
 
 private:
-    void frame(float speed, int32_t time) {
-        VehicleState vs{};
-        vs.speed = speed;
-        vs.time = time;
+    void frame(const VehicleState& vs) {
+        const int32_t time = vs.time;
         const Handles h = plugin_.Elapse(vs, panel_.data(), sound_.data());
         ++frameNumber_;
         // One line a frame, formatted into one reused buffer: the replay of a long sequence is

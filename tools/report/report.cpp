@@ -46,6 +46,12 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
 
 /// Every expectation of the run, met or not, the failed ones first to the eye by their colour.
 void writeExpectations(std::ostream& out, const Summary& s) {
+    if (s.expectations.empty()) {
+        // Every scenario expects at least its emergency brakes: none checked is a recorded session.
+        out << "<p class=\"verdict\" id=\"verdict\">None checked: what the run should have come to is a "
+               "scenario's, and a recorded session has none</p>\n";
+        return;
+    }
     size_t failed = 0;
     for (const Expectation& e : s.expectations)
         failed += e.met ? 0 : 1;
@@ -100,7 +106,8 @@ void writeSummaryTable(std::ostream& out, const Summary& s) {
          {"Emergency braking time", "emergency_brake.duration_s", fixed(s.emergencyBrake.seconds, 2), "s"},
          {"Vigilance alarms", "vigilance_alarm.count", spellText(s.vigilanceAlarm), ""},
          {"Vigilance alarm time", "vigilance_alarm.duration_s", fixed(s.vigilanceAlarm.seconds, 2), "s"},
-         {"ATO starts completed", "ato_starts.completed", std::to_string(s.atoStartsCompleted), ""},
+         {"ATO starts completed", "ato_starts.completed",
+          s.atoStartsCompleted < 0 ? "not known" : std::to_string(s.atoStartsCompleted), ""},
          {"Stands where no stop is", "unplanned_stands.count", std::to_string(s.unplannedStandCount), ""}});
     out << "<p class=\"note\">The ATC braking curve is the speed the ATC supervises the train by; it brakes "
            "5 km/h over it. The cab's ATC display shows the advance speed of the profile instead, which the "
@@ -116,8 +123,8 @@ void writeStopRow(std::ostream& out, size_t index, const StopResult& st) {
     };
     out << "<tr class=\"" << (st.served ? "ok" : "bad") << "\"><th>" << htmlEscape(st.stop.name) << "</th>"
         << cell("verdict", verdictName(st.verdict), true) << cell("at_m", fixed(st.stop.at, 2), true)
-        << cell("stop_error_m", fixed(st.error, 3), st.reached)
-        << cell("tolerance_m", fixed(st.stop.tolerance, 2), true)
+        << cell("stop_error_m", knownFixed(st.error, 3), st.reached)
+        << cell("tolerance_m", knownFixed(st.stop.tolerance, 2), true)
         << cell("served", st.served ? "opened" : "shut", true)
         << cell("arrival_s", fixed(st.arrival, 2), st.reached)
         << cell("doors_open_s", fixed(st.doorsOpen, 2), st.served)

@@ -149,7 +149,7 @@ void appendRoute(std::string& d, const RouteView& v, const Scenario& scenario, c
         const StopPoint& s = scenario.stops[i];
         d += (i > 0 ? ",{" : "{");
         d += "\"name\":" + jsonString(s.name) + ",\"at\":" + fixed(s.at, 2) +
-             ",\"tolerance\":" + fixed(s.tolerance, 2) + "}";
+             ",\"tolerance\":" + knownJson(s.tolerance, 2) + "}";
     }
     d += "],\"targets\":[";
     bool firstTarget = true;
@@ -214,7 +214,14 @@ const char* kindOf(CallSource source) {
     return "host";
 }
 
+/// Where the train stood at a stop: for a recorded session's stop (its error not known), the stop
+/// itself, which is where the doors opened.
+double stoodAt(const StopResult& st) { return st.stop.at + (std::isnan(st.error) ? 0.0 : st.error); }
+
 std::string stopText(const StopResult& st) {
+    if (std::isnan(st.error)) {
+        return st.stop.name + ": the doors opened (the stopping point and its tolerance are not known)";
+    }
     std::string t = st.stop.name + ": stood " + fixed(std::fabs(st.error), 2) + " m " +
                     (st.error > 0.0 ? "past" : "short of") + " the stopping point, " +
                     (st.served ? "within" : "outside") + " its " + fixed(st.stop.tolerance, 2) +
@@ -247,7 +254,7 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
         list.push_back(std::move(l));
     }
     for (const StopResult& st : run.stops) {
-        if (st.reached) list.push_back({"stop", st.arrival, st.stop.at + st.error, nan, nan, stopText(st)});
+        if (st.reached) list.push_back({"stop", st.arrival, stoodAt(st), nan, nan, stopText(st)});
     }
     for (const Stand& st : summary.unplannedStands)
         list.push_back({"stand", st.from, st.position, st.from + st.seconds, st.position, standWords(st)});
@@ -269,7 +276,7 @@ std::vector<ListedEvent> eventList(const RunResult& run, const ReportData& data,
             std::string(e.met ? "expectation met: " : "expectation failed: ") + e.name + ": " + e.text};
         if (const auto found = reachedStop.find(e.name); found != reachedStop.end()) {
             l.time = found->second->arrival;
-            l.position = found->second->stop.at + found->second->error;
+            l.position = stoodAt(*found->second);
         }
         list.push_back(std::move(l));
     }

@@ -168,12 +168,13 @@ void standJson(std::ostream& out, const Stand& st) {
 /// One stop's object; what did not happen (no stand, no doors) is left out.
 void stopJson(std::ostream& out, const StopResult& st) {
     out << "    {\"name\": " << jsonString(st.stop.name) << ", \"at_m\": " << fixed(st.stop.at, 2)
-        << ", \"tolerance_m\": " << fixed(st.stop.tolerance, 2)
+        << ", \"tolerance_m\": " << knownJson(st.stop.tolerance, 2)
         << ", \"verdict\": " << jsonString(verdictName(st.verdict))
         << ", \"served\": " << (st.served ? "true" : "false")
         << ", \"reached\": " << (st.reached ? "true" : "false");
     if (st.reached) {
-        out << ", \"stop_error_m\": " << fixed(st.error, 3) << ", \"arrival_s\": " << fixed(st.arrival, 2);
+        out << ", \"stop_error_m\": " << knownJson(st.error, 3)
+            << ", \"arrival_s\": " << fixed(st.arrival, 2);
         if (st.stop.arrive) out << ", \"arrival_error_s\": " << fixed(st.arrival - *st.stop.arrive, 2);
     }
     if (st.served) {
@@ -261,8 +262,9 @@ void writeSummaryJson(const Summary& s, std::ostream& out) {
     out << "},\n";
     spellsJson(out, "vigilance_alarm", s.vigilanceAlarm);
     out << "},\n";
-    out << "  \"ato_starts\": {\"completed\": " << s.atoStartsCompleted
-        << ", \"timed_out\": " << s.atoStartsTimedOut << "},\n";
+    const auto count = [](int n) { return n < 0 ? std::string("null") : std::to_string(n); };
+    out << "  \"ato_starts\": {\"completed\": " << count(s.atoStartsCompleted)
+        << ", \"timed_out\": " << count(s.atoStartsTimedOut) << "},\n";
     out << "  \"unplanned_stands\": {\"count\": " << s.unplannedStandCount << ", \"stands\": ";
     arrayJson(out, s.unplannedStands, "    ", [&](const Stand& st) { standJson(out, st); });
     out << "},\n";
@@ -312,6 +314,12 @@ void printStop(std::ostream& out, const Summary& s, const StopResult& st) {
         case StopVerdict::Served:
         case StopVerdict::StoodOutside:
             break;
+    }
+    if (std::isnan(st.error)) {
+        // A recorded session's stop: where the doors opened, against no point the session knows.
+        out << "the doors opened at " << fixed(st.doorsOpen, 1) << " s; the stopping point and its tolerance "
+            << "are not known\n";
+        return;
     }
     out << "stopped " << againstPoint(st.error) << " the point at " << fixed(st.arrival, 1) << " s";
     if (st.stop.arrive) out << " (" << fixed(st.arrival - *st.stop.arrive, 1) << " s against the timetable)";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -31,6 +32,16 @@ struct RunStreams {
 /// the trace, summary.json and report.html to `streams`. The summary holds the expectations met
 /// and failed (`strict`: a warning fails the run too); none where the trace could not be
 /// written, and then `traceError` says why.
+/// How a run is played: its frames and calls handed to `observers`, to the run's result.
+using PlayRun = std::function<RunResult(const std::vector<RunObserver*>& observers)>;
+
+/// The outputs of a run that `play` makes (a recorded session's, played again) written as
+/// runWithOutputs writes them; `expectations` false: the scenario has none to check (its summary
+/// lists none).
+std::optional<Summary> writeRunOutputs(const Scenario& scenario, const PlayRun& play,
+                                       const RunStreams& streams, const std::string& pluginName,
+                                       bool expectations, bool strict, std::string& traceError);
+
 std::optional<Summary> runWithOutputs(const Scenario& scenario, const hostcall::PluginExports& plugin,
                                       SimOptions options, const RunStreams& streams,
                                       const std::string& pluginName, bool strict, std::string& traceError);

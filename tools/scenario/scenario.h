@@ -62,9 +62,9 @@ struct SignalSection {
 /// of it and closes them after `dwell`.
 struct StopPoint {
     std::string name;
-    double at = 0.0;               ///< m
-    double tolerance = 1.0;        ///< m, either side
-    double dwell = 20.0;           ///< s
+    double at = 0.0;         ///< m
+    double tolerance = 1.0;  ///< m, either side; NaN: not known (where a recorded session's doors opened)
+    double dwell = 20.0;     ///< s
     std::optional<double> arrive;  ///< scheduled arrival, s of run time
     /// s either side of `arrive` the arrival must come in; nothing: the [expect] table's, if any
     std::optional<double> arrivalWithin{};

@@ -25,6 +25,7 @@
 #include "output/files.h"
 #include "protection/atc_profile.h"
 #include "protection/modes.h"
+#include "sim/host_calls.h"
 #include "sim/physics.h"
 #include "trackside/beacon.h"
 
@@ -37,206 +38,6 @@ std::string decimal(double v, int digits) {
     std::snprintf(buf, sizeof buf, "%.*f", digits, v);
     return buf;
 }
-
-/// Writes the host's calls as a call sequence when the run is recorded, with every speed in nine
-/// digits as recordings have always had them.
-class Recorder {
-public:
-    explicit Recorder(std::ostream* out) {
-        if (out != nullptr) writer_.emplace(*out, calls::SpeedStyle::NineDigits);
-    }
-
-    void call(const calls::Call& c) {
-        if (writer_) writer_->write(c);
-    }
-    void flush() {
-        if (writer_) writer_->flush();
-    }
-
-private:
-    std::optional<calls::Writer> writer_;
-};
-
-const char* keyName(int32_t code) {
-    for (const KeyName& k : kKeyNames) {
-        if (k.code == code) return k.name;
-    }
-    return "no function";
-}
-
-/// Every call goes to the loaded plug-in, to the in-process copy of the logic that lets the
-/// report show the internal curves, to the recorder and to the run's observers.
-class Host {
-public:
-    Host(const hostcall::PluginExports& plugin, Recorder& recorder, RunResult& result,
-         const std::vector<RunObserver*>& observers)
-        : p_(plugin), rec_(recorder), result_(result), observers_(observers) {}
-
-    void at(int32_t time, double position) {
-        time_ = time;
-        position_ = position;
-    }
-    void log(std::string text, CallSource source = CallSource::Host) {
-        if (observers_.empty()) return;
-        tell(event(std::move(text), source));
-    }
-
-    void spec(const VehicleSpec& v) {
-        p_.SetVehicleSpec(v);
-        setVehicleSpec(shadow_, v);
-        rec_.call(calls::Spec{v});
-    }
-    void init(int32_t mode) {
-        p_.Initialize(mode);
-        initialize(shadow_, mode);
-        rec_.call(calls::Init{mode});
-        log("Initialize(" + std::to_string(mode) + ")");
-    }
-    void power(int32_t n) {
-        p_.SetPower(n);
-        setPower(shadow_, n);
-        rec_.call(calls::Power{n});
-        log("power notch " + std::to_string(n), CallSource::Driver);
-    }
-    void brake(int32_t n) {
-        p_.SetBrake(n);
-        setBrake(shadow_, n);
-        rec_.call(calls::Brake{n});
-        log("brake notch " + std::to_string(n), CallSource::Driver);
-    }
-    void reverser(int32_t n) {
-        p_.SetReverser(n);
-        setReverser(shadow_, n);
-        rec_.call(calls::Reverser{n});
-        log(n > 0   ? "reverser forward"
-            : n < 0 ? "reverser backward"
-                    : "reverser neutral",
-            CallSource::Driver);
-    }
-    void keyDownCall(int32_t k) {
-        p_.KeyDown(k);
-        keyDown(shadow_, k);
-        rec_.call(calls::KeyDown{k});
-        log("key " + std::to_string(k) + " (" + keyName(k) + ") down", CallSource::Driver);
-    }
-    void keyUpCall(int32_t k) {
-        p_.KeyUp(k);
-        keyUp(shadow_, k);
-        rec_.call(calls::KeyUp{k});
-        log("key " + std::to_string(k) + " (" + keyName(k) + ") up", CallSource::Driver);
-    }
-    void horn(int32_t t) {
-        p_.HornBlow(t);
-        hornBlow(shadow_, t);
-        rec_.call(calls::Horn{t});
-        log("horn " + std::to_string(t), CallSource::Driver);
-    }
-    void doorsOpen() {
-        p_.DoorOpen();
-        doorOpen(shadow_);
-        rec_.call(calls::DoorOpen{});
-        log("doors open", CallSource::Doors);
-        doorEventSinceFrame_ = true;
-    }
-    void doorsClose() {
-        p_.DoorClose();
-        doorClose(shadow_);
-        rec_.call(calls::DoorClose{});
-        log("doors close", CallSource::Doors);
-        doorEventSinceFrame_ = true;
-    }
-    /// The signal of the section starting at `at` m.
-    void signal(int32_t aspect, double at) {
-        const float curve = shadow_.atcCurrentSpeed;
-        p_.SetSignal(aspect);
-        setSignal(shadow_, aspect);
-        rec_.call(calls::Signal{aspect});
-        if (observers_.empty()) return;
-        HostEvent e = event("signal aspect " + std::to_string(aspect), CallSource::Signal);
-        e.routeAt = at;
-        e.type = aspect;
-        e.atc = profile(curve);
-        tell(e);
-    }
-    /// The beacon standing at `at` m.
-    void beacon(int32_t type, int32_t data, double at) {
-        const float curve = shadow_.atcCurrentSpeed;
-        const BeaconData b{type, 0, 0.0f, data};
-        p_.SetBeaconData(b);
-        setBeaconData(shadow_, b);
-        rec_.call(calls::Beacon{type, data});
-        if (observers_.empty()) return;
-        HostEvent e = event("beacon " + std::to_string(type) + " " + std::to_string(data) + ": " +
-                                beacons::summarizeBeacon(type, data),
-                            CallSource::Beacon);
-        e.routeAt = at;
-        e.type = type;
-        e.data = data;
-        e.atc = profile(curve);
-        tell(e);
-    }
-
-    Handles frame(float speed, int32_t time, int32_t* panel, int32_t* sound) {
-        VehicleState v{};
-        v.speed = speed;
-        v.time = time;
-        const Handles h = p_.Elapse(v, panel, sound);
-        rec_.call(calls::Frame{speed, time});
-        doorEventSinceFrame_ = false;
-        if (result_.shadowFollowed) {
-            const Handles mine = runFrame(shadow_, v, shadowPanel_.data(), shadowSound_.data());
-            if (std::memcmp(&mine, &h, sizeof h) != 0 ||
-                std::memcmp(shadowPanel_.data(), panel, sizeof(int32_t) * kSlotCount) != 0 ||
-                std::memcmp(shadowSound_.data(), sound, sizeof(int32_t) * kSlotCount) != 0) {
-                result_.shadowFollowed = false;
-                result_.warnings.push_back(
-                    "the loaded plug-in differs from railcab's own logic from t = " + std::to_string(time) +
-                    " ms on; the ATC braking curve and TASC pattern are not shown from there");
-            }
-        }
-        return h;
-    }
-
-    const PluginState& shadow() const { return shadow_; }
-    bool doorEventSinceFrame() const { return doorEventSinceFrame_; }
-
-private:
-    HostEvent event(std::string text, CallSource source) const {
-        HostEvent e;
-        e.time = time_;
-        e.position = position_;
-        e.text = std::move(text);
-        e.source = source;
-        return e;
-    }
-    void tell(const HostEvent& e) {
-        for (RunObserver* o : observers_)
-            o->event(e);
-    }
-
-    /// The copy's ATC profile as a beacon or a signal left it, while the copy follows the plug-in.
-    std::optional<AtcProfileChange> profile(float curveBefore) const {
-        if (!result_.shadowFollowed) return std::nullopt;
-        const PluginState& s = shadow_;
-        return AtcProfileChange{s.atcRoutePreviousSpeed, s.atcRouteNextSpeed,
-                                s.atcRouteAdvanceSpeed,  s.atcSignalPreviousSpeed,
-                                s.atcSignalNextSpeed,    s.atcSignalAdvanceSpeed,
-                                s.atcPreviousSpeed,      s.atcNextSpeed,
-                                s.atcAdvanceSpeed,       curveBefore,
-                                s.atcTotalSectionLength};
-    }
-
-    const hostcall::PluginExports& p_;
-    Recorder& rec_;
-    RunResult& result_;
-    const std::vector<RunObserver*>& observers_;
-    PluginState shadow_{};
-    std::array<int32_t, kSlotCount> shadowPanel_{};
-    std::array<int32_t, kSlotCount> shadowSound_{};
-    int32_t time_ = 0;
-    double position_ = 0.0;
-    bool doorEventSinceFrame_ = false;
-};
 
 /// Seconds of the scenario file as milliseconds of the host clock.
 int64_t msOf(double seconds) { return std::llround(seconds * 1000.0); }
@@ -262,21 +63,6 @@ struct AtoStart {
     long pressedFrame = 0;
     AtoStartFailure failure;  ///< what it will have been, should it not complete
 };
-
-/// Appends the slots that differ from the previous frame's, and remembers this frame's. Most
-/// frames change few slots, so whole blocks are compared first.
-void recordChanges(const SlotArray& now, SlotArray& last, std::vector<SlotChange>& changes) {
-    constexpr size_t kBlock = 16;
-    for (size_t b = 0; b < kSlotCount; b += kBlock) {
-        if (std::memcmp(&now[b], &last[b], kBlock * sizeof(int32_t)) == 0) continue;
-        for (size_t i = b; i < b + kBlock; ++i) {
-            if (now[i] != last[i]) {
-                changes.push_back({static_cast<uint16_t>(i), now[i]});
-                last[i] = now[i];
-            }
-        }
-    }
-}
 
 /// One run from the first frame to the last: the host's loop as named steps in the order a frame
 /// happens, and everything the loop keeps from one frame to the next.
@@ -322,7 +108,6 @@ private:
     Handles callElapse(float speed);
     void settleAtoStart(bool doorEventBeforeFrame);
     void handFrameOn(float speed, const Handles& h);
-    void addInternalCurves(FrameRecord& r) const;
     Motion moveTrain(const Handles& h);
     void passTrackside();
     void serveStop(const Motion& before);
@@ -363,12 +148,8 @@ private:
     // The host's arrays: the sound array is kept between frames, as the host keeps it.
     std::array<int32_t, kSlotCount> panel_{};
     std::array<int32_t, kSlotCount> sound_{};  // a freshly allocated host array
-    std::array<int32_t, kSlotCount> lastPanel_{};
-    std::array<int32_t, kSlotCount> lastSound_{};
-
-    // The host's arrays as the previous frame left them, and this frame's changes to them.
-    std::vector<SlotChange> panelChanged_;
-    std::vector<SlotChange> soundChanged_;
+    // Each frame to the observers, with what it changed in the arrays.
+    FrameHandOff handOff_;
 
     // The driver: the actions to come, each kind in the order it comes due (file order among
     // those due together), those waiting for a stop's doors, the keys held, the ATO start
@@ -654,7 +435,7 @@ void Simulation::letGoAtoStartButtons() {
 }
 
 Handles Simulation::callElapse(float speed) {
-    const Handles h = host_.frame(speed, t_, panel_.data(), sound_.data());
+    const Handles h = host_.frame(speed, t_, motion_.position, panel_.data(), sound_.data());
     ++result_.frameCount;
     return h;
 }
@@ -674,35 +455,8 @@ void Simulation::settleAtoStart(bool doorEventBeforeFrame) {
 /// The frame, the slots it changed and the arrays it left go to every observer.
 void Simulation::handFrameOn(float speed, const Handles& h) {
     if (options_.observers.empty()) return;
-    FrameRecord r;
-    r.time = t_;
-    r.position = motion_.position;
-    r.speed = speed;
-    r.handles = h;
-    r.driverPower = driverPower_;
-    r.driverBrake = driverBrake_;
-    r.driverReverser = driverReverser_;
-    r.doorsOpen = doorsOpen_;
-    addInternalCurves(r);
-    panelChanged_.clear();
-    soundChanged_.clear();
-    recordChanges(panel_, lastPanel_, panelChanged_);
-    recordChanges(sound_, lastSound_, soundChanged_);
-    const FrameView view{r,      panelChanged_, soundChanged_,
-                         panel_, sound_,        result_.shadowFollowed ? &host_.shadow() : nullptr};
-    for (RunObserver* o : options_.observers)
-        o->frame(view);
-}
-
-/// The ATC braking curve while ATC supervises with a profile, and the TASC pattern while TASC
-/// brakes to a stop, as long as the in-process copy follows the loaded plug-in.
-void Simulation::addInternalCurves(FrameRecord& r) const {
-    if (!result_.shadowFollowed) return;
-    const PluginState& s = host_.shadow();
-    if (s.trainSystem == SYSTEM_ATC && s.atcPreviousSpeed >= 0.0f) r.atcCurve = s.atcCurrentSpeed;
-    if (s.tascEnabled != 0 && (s.tascState == TASC_PATTERN || s.tascState == TASC_BRAKE)) {
-        r.tascPattern = s.tascSpeed;
-    }
+    handOff_.handOn({t_, motion_.position, speed, h, driverPower_, driverBrake_, driverReverser_, doorsOpen_},
+                    panel_, sound_, result_.shadowFollowed ? &host_.shadow() : nullptr, options_.observers);
 }
 
 /// Returns the train's motion before the move.
@@ -926,7 +680,7 @@ struct LiveRun::Parts {
 
     const Scenario scenario;
     RunResult result;
-    Recorder recorder;
+    CallRecorder recorder;
     Host host;
     Simulation run;
     bool ended = false;
@@ -965,7 +719,7 @@ void LiveRun::flushRecord() { parts_->recorder.flush(); }
 RunResult simulate(const Scenario& scenario, const hostcall::PluginExports& plugin,
                    const SimOptions& options) {
     RunResult result;
-    Recorder recorder(options.record);
+    CallRecorder recorder(options.record);
     Host host(plugin, recorder, result, options.observers);
     Simulation run(scenario, options, host, result);
     run.start();

@@ -75,6 +75,8 @@ struct RunResult {
     int32_t startTime = 0;  ///< host clock of the first frame, ms
     int32_t frameMs = 20;
     int32_t emergencyNotch = 0;
+    /// The ATO starts the driver made; -1 each where the run does not know them (a recorded
+    /// session: the host's driver pressed the buttons, not the scenario's).
     int atoStartsCompleted = 0;
     int atoStartsTimedOut = 0;
     std::vector<AtoStartFailure> atoStartFailures;  ///< the starts that did not complete, with why

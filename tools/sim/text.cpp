@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 
 namespace railcab::sim {
@@ -28,6 +29,14 @@ std::string fixed(double value, int decimals) {
     std::string s;
     appendFixed(s, value, decimals);
     return s;
+}
+
+std::string knownFixed(double value, int decimals) {
+    return std::isnan(value) ? "not known" : fixed(value, decimals);
+}
+
+std::string knownJson(double value, int decimals) {
+    return std::isnan(value) ? "null" : fixed(value, decimals);
 }
 
 namespace {

@@ -15,6 +15,11 @@ void appendFixed(std::string& out, double value, int decimals);
 inline constexpr int kFixedMaxDecimals = 20;
 inline constexpr int kFixedMaxChars = 309 + 2 + kFixedMaxDecimals;
 
+/// A figure only a scenario gives (a stop's tolerance): `fixed`, or for NaN "not known" in text
+/// and null in JSON, as in the report of a recorded session.
+std::string knownFixed(double value, int decimals);
+std::string knownJson(double value, int decimals);
+
 /// Text made safe inside a JSON string (quotes, controls, and < > & so the text can sit in a page).
 std::string jsonString(const std::string& text);
 

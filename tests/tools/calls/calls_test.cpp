@@ -31,7 +31,7 @@ std::vector<Call> elapseCalls(const std::vector<Call>& calls) {
     for (const Call& c : calls) {
         if (const auto* run = std::get_if<Frames>(&c)) {
             for (int32_t i = 0; i < run->count; ++i)
-                out.push_back(Frame{run->speed, frameTime(*run, i)});
+                out.push_back(Frame{run->speed, frameTime(*run, i), run->location});
         } else {
             out.push_back(c);
         }
@@ -64,6 +64,14 @@ TEST(Calls, EveryKindFormatsToItsLineAndReadsBack) {
         {Frames{3, 0.0f, 2147483600, 50}, "frames 3 0 2147483600 50"},
         {Frames{kMaxFramesPerLine, 12.25f, -100, -7}, "frames 10000000 12.25 -100 -7"},
         {Frames{0, 1.0f, 0, 0}, "frames 0 1 0 0"},
+        // What a recording carries beyond what the plug-in reads.
+        {Beacon{7, 454545, 3, 120.5f}, "beacon 7 454545 3 120.5"},
+        {Beacon{7, 1, 0, -0.0f}, "beacon 7 1 0 -0"},
+        {Frame{45.5f, 100, 1234.5678}, "frame 45.5 100 at 1234.5678"},
+        {Frame{0.0f, 0, -0.1}, "frame 0 0 at -0.1"},
+        {Frame{0.0f, 0, 1e300}, "frame 0 0 at 1e+300"},
+        {Frames{3, 0.0f, 100, 20, 512.25}, "frames 3 0 100 20 at 512.25"},
+        {SoundWrite{{{3, 2}, {0, -10000}, {255, kMin}}}, "sound 3=2 0=-10000 255=-2147483648"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(formatLine(c.call), c.line);
@@ -187,6 +195,12 @@ TEST(CallWriter, FoldsFramesAtOneSpeedAndAnEvenStepIntoOneLine) {
          {Frame{5.0f, 0}, Frames{3, 5.0f, 20, 20}, Frame{5.0f, 80}, Frames{2, 5.0f, 110, 50}},
          "frames 5 5 0 20\nframes 2 5 110 50\n"},
         {"a frames call of no frames writes nothing", {Frames{0, 5.0f, 0, 20}, Horn{1}}, "horn 1\n"},
+        {"a train standing at one place folds",
+         {Frame{0.0f, 0, 812.5}, Frame{0.0f, 20, 812.5}, Frame{0.0f, 40, 812.5}},
+         "frames 3 0 0 20 at 812.5\n"},
+        {"a new place starts a new run",
+         {Frame{0.0f, 0, 812.5}, Frame{0.0f, 20, 812.5}, Frame{0.0f, 40, 812.75}},
+         "frames 2 0 0 20 at 812.5\nframe 0 40 at 812.75\n"},
     };
     for (const Case& c : kCases) {
         EXPECT_EQ(writeSequence(c.calls), c.text) << c.what;
@@ -280,9 +294,20 @@ TEST(CallSequences, ABadLineIsNamedWithWhatIsWrong) {
         {"\x1b[31mbrake 1", "unknown call '\\x1b[31mbrake'"},
         {"brake", "brake needs 1 field, got 0"},
         {"spec 8 5 1 4", "spec needs 5 fields, got 4"},
-        {"beacon 7", "beacon needs 2 fields, got 1"},
+        {"beacon 7", "beacon needs 2 or 4 fields, got 1"},
+        {"beacon 7 1 3", "beacon needs 2 or 4 fields, got 3"},
+        {"beacon 7 1 3 far", "beacon distance 'far' is not a decimal number, nan, inf or -inf"},
+        {"frame 0 0 1.5", "frame needs 2 or 4 fields, got 3"},
+        {"frame 0 0 on 1.5", "expected 'at' and a location after the frame's fields, got 'on'"},
+        {"frame 0 0 at x", "location 'x' is not a decimal number, nan, inf or -inf"},
+        {"frame 0 0 at 1e400", "location '1e400' is out of range for a double"},
+        {"sound", "sound needs 1 to 256 fields, got 0"},
+        {"sound 256=1",
+         "sound slot '256=1' is not <slot>=<value> with a slot from 0 to 255 and a 32-bit value"},
+        {"sound 3", "sound slot '3' is not <slot>=<value> with a slot from 0 to 255 and a 32-bit value"},
+        {"sound 3=2 3=1", "sound slot 3 is written twice"},
         {"doorclose 1", "doorclose needs 0 fields, got 1"},
-        {"frames 2 0 100", "frames needs 4 fields, got 3"},
+        {"frames 2 0 100", "frames needs 4 or 6 fields, got 3"},
         {"keydown -2147483649",
          "keydown '-2147483649' is out of range: a 32-bit integer is from -2147483648 to 2147483647"},
         {"signal 0x70", "signal '0x70' is not a 32-bit integer"},

@@ -37,18 +37,20 @@ TEST(CommandLineHostileInputs, EachGetsItsExitStatusAndMessage) {
     expectAnswers(
         {
             {"no command", "railcab", 2,
-             "railcab: error: name a command: sim, check, compare, replay, beacon, reference, help"},
+             "railcab: error: name a command: sim, check, compare, replay, report, beacon, reference, help"},
             {"a word that is no command", "railcab bogus", 2,
-             "railcab: error: no command \"bogus\"; the commands are sim, check, compare, replay, beacon, "
+             "railcab: error: no command \"bogus\"; the commands are sim, check, compare, replay, report, "
+             "beacon, "
              "reference, help"},
             {"a misspelt command with its arguments", "railcab simm mine.toml --out o", 2,
-             "railcab: error: no command \"simm\"; the commands are sim, check, compare, replay, beacon, "
+             "railcab: error: no command \"simm\"; the commands are sim, check, compare, replay, report, "
+             "beacon, "
              "reference, help"},
             {"an escape sequence for a command", "railcab \"$(printf '\\033[31m')\"", 2,
              "railcab: error: no command \"\\x1b[31m\""},
             {"an option before any command", "railcab --colour", 2,
              "railcab: error: no command takes \"--colour\" before it; name a command: sim, check, compare, "
-             "replay, beacon, reference, help"},
+             "replay, report, beacon, reference, help"},
             {"an option a command does not take", "railcab sim x.toml --colour", 2,
              "railcab: error: The following argument was not expected: --colour"},
             {"help on a full disk", "railcab --help > /dev/full", 2,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "calls/calls.h"
 #include "hostcall/plugin_library.h"
 #include "replay/replay.h"
 #include "scenario/scenario.h"
@@ -21,7 +22,8 @@ namespace {
 // SOUND_CLICK3 on the second frame after key 13 goes down, unless told not to.
 struct StandIn {
     std::vector<std::string> log;
-    int32_t brakeFrom = 1 << 30;  // ms
+    std::vector<double> locations;  // the host's location of the train, frame by frame
+    int32_t brakeFrom = 1 << 30;    // ms
     int framesSinceKey13 = -1;
     bool clicks = true;
 };
@@ -33,6 +35,7 @@ void RAILCAB_CALL spec(VehicleSpec) { g.log.push_back("spec"); }
 void RAILCAB_CALL init(int32_t m) { g.log.push_back("init " + std::to_string(m)); }
 Handles RAILCAB_CALL elapse(VehicleState v, int32_t* panel, int32_t* sound) {
     g.log.push_back("frame " + std::to_string(v.time));
+    g.locations.push_back(calls::hostLocation(v));
     for (int i = 0; i < kSlotCount; ++i) {
         panel[i] = 0;
         sound[i] = 2;
@@ -107,6 +110,19 @@ TEST(SimHost, BeaconReachesThePlugInBeforeTheFrameAfterTheFrontPassesIt) {
     EXPECT_EQ(g.log[beacon + 2], "frame 1020");
     EXPECT_LT(indexOf("signal 110"), indexOf("frame 0"));
     EXPECT_LT(indexOf("beacon 4"), indexOf("frame 0"));
+}
+
+TEST(SimHost, EveryFrameCarriesTheTrainsLocationAsAHostFillsIt) {
+    // 36 km/h from 250 m: 0.2 m a frame, in the vehicle state's location though the plug-in
+    // does not read it, so a recorder between the two keeps where the train was.
+    g = {};
+    Scenario s = coasting(36.0);
+    s.run.startPosition = 250.0;
+    s.run.duration = 1.0;
+    simulate(s, kStandIn, {});
+    ASSERT_EQ(g.locations.size(), 50u);
+    EXPECT_EQ(g.locations[0], 250.0);
+    EXPECT_NEAR(g.locations[49], 259.8, 1e-9);
 }
 
 TEST(SimHost, DoorsOpenWhenTheTrainStandsAtThePointAndCloseAfterTheDwell) {

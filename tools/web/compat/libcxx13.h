@@ -1,8 +1,8 @@
 // What the C++20 library of Debian's emscripten (libc++ 13) has not yet, for the browser build
 // only, which reads this header before every file: std::bit_cast, and to_chars and from_chars
-// for floating point. The C library under it (musl) prints and reads decimals correctly rounded,
-// so each stands on printf or strtof with the digits the standard's own wording gives:
-// to_chars with a precision is printf's %.*f or %.*g in the C locale.
+// for floating point (floats and doubles). The C library under it (musl) prints and reads decimals correctly
+// rounded, so each stands on printf or strtof with the digits the standard's own wording gives: to_chars with
+// a precision is printf's %.*f or %.*g in the C locale.
 #pragma once
 
 #include <cerrno>
@@ -47,19 +47,23 @@ inline to_chars_result to_chars(char* first, char* last, float value, chars_form
     return to_chars(first, last, static_cast<double>(value), format, precision);
 }
 
-/// The shortest digits that read back as the same float, in whichever of plain and exponent form
-/// is shorter (plain when they tie), as to_chars without a format writes them.
-inline to_chars_result to_chars(char* first, char* last, float value) {
-    char best[64];
+namespace railcab_compat {
+
+/// The shortest digits that read back as the same value (at most `maxDigits`, 9 for a float and
+/// 17 for a double), in whichever of plain and exponent form is shorter (plain when they tie), as
+/// to_chars without a format writes them.
+template <class T>
+to_chars_result shortest(char* first, char* last, T value, int maxDigits, T (*read)(const char*, char**)) {
+    char best[400];
     int bestLength = 0;
-    for (int digits = 1; digits <= 9; ++digits) {
+    for (int digits = 1; digits <= maxDigits; ++digits) {
         char sci[64];
         snprintf(sci, sizeof sci, "%.*e", digits - 1, static_cast<double>(value));
-        if (strtof(sci, nullptr) != value) continue;
+        if (read(sci, nullptr) != value) continue;
         // The same digits in plain form: %f with just enough decimals for them.
         const int exponent = atoi(strchr(sci, 'e') + 1);
         const int decimals = digits - 1 - exponent > 0 ? digits - 1 - exponent : 0;
-        char plain[64];
+        char plain[400];
         snprintf(plain, sizeof plain, "%.*f", decimals, static_cast<double>(value));
         // %e writes at least two exponent digits; to_chars as few as need be.
         char shortSci[64];
@@ -76,6 +80,16 @@ inline to_chars_result to_chars(char* first, char* last, float value) {
     if (bestLength > last - first) return {last, errc::value_too_large};
     memcpy(first, best, static_cast<size_t>(bestLength));
     return {first + bestLength, errc{}};
+}
+
+}  // namespace railcab_compat
+
+inline to_chars_result to_chars(char* first, char* last, float value) {
+    return railcab_compat::shortest<float>(first, last, value, 9, strtof);
+}
+
+inline to_chars_result to_chars(char* first, char* last, double value) {
+    return railcab_compat::shortest<double>(first, last, value, 17, strtod);
 }
 
 namespace railcab_compat {
