@@ -101,7 +101,8 @@ void writeComparison(const std::string& nameA, const std::string& dataA, const s
         << reportChartLibraryStyle() << "\n"
         << reportStyle() << "\n</style>\n</head>\n<body class=\"comparison\">\n";
     out << "<header>\n<h1 id=\"compare-heading\">Two runs compared</h1>\n<p class=\"meta\">A: <code>"
-        << htmlEscape(nameA) << "</code> · B: <code>" << htmlEscape(nameB) << "</code></p>\n</header>\n";
+        << htmlEscape(output::printable(nameA)) << "</code> · B: <code>"
+        << htmlEscape(output::printable(nameB)) << "</code></p>\n</header>\n";
     if (!reportHasCharts()) {
         out << "<p class=\"warning\">This railcab was built without its chart library "
                "(run <code>npm ci</code> in tools/report and rebuild); the charts are missing.</p>\n";

@@ -2,6 +2,7 @@
 // the run's data for that script, the script and the chart library, so the page opens offline.
 #include <ostream>
 
+#include "output/files.h"
 #include "report/report.h"
 #include "report/report_assets.h"
 #include "report/run_data.h"
@@ -32,9 +33,10 @@ void writeHeader(std::ostream& out, const std::string& title, const Scenario& sc
     out << "<header>\n<h1>" << htmlEscape(title) << "</h1>\n";
     if (!scenario.description.empty())
         out << "<p class=\"description\">" << htmlEscape(scenario.description) << "</p>\n";
-    out << "<p class=\"meta\">scenario <code>" << htmlEscape(s.scenarioPath) << "</code> · plug-in <code>"
-        << htmlEscape(s.pluginPath) << "</code> · frame " << s.frameMs << " ms · " << htmlEscape(s.endReason)
-        << "</p>\n</header>\n";
+    // File names are the user's to choose: shown in the printable form the terminal shows them in.
+    out << "<p class=\"meta\">scenario <code>" << htmlEscape(output::printable(s.scenarioPath))
+        << "</code> · plug-in <code>" << htmlEscape(output::printable(s.pluginPath)) << "</code> · frame "
+        << s.frameMs << " ms · " << htmlEscape(s.endReason) << "</p>\n</header>\n";
     if (!reportHasCharts()) {
         out << "<p class=\"warning\">This railcab was built without its chart library "
                "(run <code>npm ci</code> in tools/report and rebuild); the charts are missing.</p>\n";

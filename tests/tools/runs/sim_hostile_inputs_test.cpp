@@ -163,10 +163,13 @@ std::vector<Case> cases(const Scratch& scratch) {
         {"the JUnit file onto the recording", "",
          "railcab sim good.toml --out o --record r.seq --junit r.seq", 2,
          "railcab sim: --junit r.seq is also --record r.seq; give each output its own file"},
-        // Printed raw, the name would clear the screen and reverse what follows it.
+        // Printed raw, the name would clear the screen and reverse what follows it; the report's
+        // header shows it as the terminal does.
         {"escape sequences in the scenario's name", "",
-         "cp good.toml \"$(printf 'e\\033[2J\\342\\200\\256\\302\\233x')\".toml; railcab sim e*x.toml", 0,
-         ""},
+         "cp good.toml \"$(printf 'e\\033[2J\\342\\200\\256\\302\\233x')\".toml; railcab sim e*x.toml --out "
+         "o && "
+         "grep -h 'class=\"meta\"' o/report.html",
+         0, ""},
         {"escape sequences in the name of a scenario that fails to read", "",
          "printf 'x = \\n' > \"$(printf 'f\\033[2J')\".toml; railcab sim f*.toml --out o", 2,
          "f\\x1b[2J.toml:1:5: error:"},
