@@ -89,7 +89,9 @@ run linux-asan-configure configure linux-asan && run linux-asan-build cmake --bu
     tests linux-asan
 
 step "fuzz: every fuzz target for a short while (clang, AddressSanitizer and UndefinedBehaviorSanitizer)"
-run fuzz-configure configure fuzz && run fuzz-build cmake --build "$build/fuzz" --target fuzz_targets && tests fuzz
+# The whole tree, not only the targets: clang's warnings (-Wdouble-promotion among them) then cover
+# every tool as GCC's cover them in the other trees.
+run fuzz-configure configure fuzz && run fuzz-build cmake --build "$build/fuzz" && tests fuzz
 
 step "summary"
 if ((${#failed[@]} > 0)); then

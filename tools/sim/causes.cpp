@@ -22,9 +22,8 @@ std::string atoStartRefusalWords(const PluginState& s, int32_t refusal) {
         case ATO_START_LOW_ADVANCE:
             if (s.atcAdvanceSpeed < 0.0f)
                 return "the ATC had no advance speed (no ATC section beacon had given one), and the ATO "
-                       "starts "
-                       "only above 15 km/h";
-            return "the ATC advance speed was " + fixed(s.atcAdvanceSpeed, 0) +
+                       "starts only above 15 km/h";
+            return "the ATC advance speed was " + fixed(static_cast<double>(s.atcAdvanceSpeed), 0) +
                    " km/h, and the ATO starts only above 15 km/h";
         case ATO_START_UNDER_WAY:
             return "a start was already under way";
