@@ -77,14 +77,21 @@ function figuresTable(a, b) {
 function stopsTable(a, b) {
   const heads = ["stop", "at (m)", "tolerance (m)", "A error (m)", "B error (m)", "B − A (m)", "A doors", "B doors"];
   const { table, tbody } = gridTable("compare-stops", heads);
-  const names = [];
-  for (const s of a.stops.concat(b.stops)) if (!names.includes(s.name)) names.push(s.name);
+  // The first stop of each name, looked up once for every name: linear in the stops.
+  const firstByName = (stops) => {
+    const byName = new Map();
+    for (const s of stops) if (!byName.has(s.name)) byName.set(s.name, s);
+    return byName;
+  };
+  const stopsA = firstByName(a.stops);
+  const stopsB = firstByName(b.stops);
+  const names = [...new Set([...stopsA.keys(), ...stopsB.keys()])];
   const err = (s) => (s && s.reached ? s.stop_error_m : null);
   const errorText = (s) => (s ? (s.reached ? fmt(err(s), 3) : "not reached") : "–");
   const doors = (s) => (s ? (s.served ? "opened" : "shut") : "–");
   for (const name of names) {
-    const sa = a.stops.find((s) => s.name === name);
-    const sb = b.stops.find((s) => s.name === name);
+    const sa = stopsA.get(name);
+    const sb = stopsB.get(name);
     const any = sa || sb;
     const diff = err(sa) != null && err(sb) != null ? fmt(err(sb) - err(sa), 3) : "–";
     addRow(tbody, name, [
