@@ -1,5 +1,5 @@
 # The tools' folders as layers with arrows one way: each folder of tools/ includes only the tools'
-# folders below it, as the table below draws them (and the README's drawing shows); the plug-in's
+# folders below it, as the table below draws them (and docs/architecture.md draws); the plug-in's
 # folders are below them all. A folder not in the table is a fault too: a new folder comes with
 # its arrows.
 # usage: cmake -DTOOLS_DIR=<tools/> -P tools_layers.cmake
