@@ -309,17 +309,26 @@ void ProfileWalk::checkStandAtSectionEnd(double sectionEnd, double next) {
                                       ? end_.what
                                       : "the next signal section at " + metres(next);
     std::string fix = "give it an end speed";
+    Proposal p{Severity::Warning, sectionBeacon_->fields[2],
+               "this ATC section ends at " + metres(sectionEnd) +
+                   " with no end speed, so the ATC brakes the train to a stand there, " +
+                   metres(next - sectionEnd) + " short of " + nextThing,
+               ""};
+    if (toNextSection) {
+        const int32_t nextStart = decodeAtcSection(sections_[nextSection_]->data).start;
+        if (nextStart > 0) p.fixes.push_back(beaconField(s_, *sectionBeacon_, "end", nextStart));
+    }
     if (toNextSection && length <= 999.0) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.0f", std::ceil(length));
         fix += ", or length " + std::string(buf) + " to reach it";
+        p.fixes.push_back(
+            beaconField(s_, *sectionBeacon_, "length", static_cast<int32_t>(std::ceil(length))));
     }
-    out_.findings.push_back({Severity::Warning,
-                             sectionBeacon_->fields[2],
-                             "this ATC section ends at " + metres(sectionEnd) +
-                                 " with no end speed, so the ATC brakes the train to a stand there, " +
-                                 metres(next - sectionEnd) + " short of " + nextThing + ": " + fix,
-                             {}});
+    p.untried = ": " + fix;
+    p.lookAt = "look at the speed the train is to have where the section ends";
+    out_.findings.push_back({p.severity, p.where, p.message(), {}});
+    out_.proposals.push_back(std::move(p));
 }
 
 void ProfileWalk::closeRows() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cab/keys.h"
+#include "check/fixes.h"
 #include "core/constants.h"
 #include "protection/atc_profile.h"
 #include "runs/checked_run.h"
@@ -32,31 +33,13 @@ using sim::StopPoint;
 using sim::StopResult;
 using sim::TriggerKind;
 
-constexpr size_t kNoStop = std::numeric_limits<size_t>::max();
 /// Failures followed one after the other, each with the fixes of those before it made.
 constexpr int kMaxRounds = 6;
 /// Runs a hand-driven brake point is moved in, towards the stop.
 constexpr int kBrakePointTries = 5;
 
-/// A value as an author writes it: "500", "0.5", "1612.35".
-std::string valueText(double v) {
-    std::string t = sim::fixed(v, 2);
-    while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) {
-        const bool dot = t.back() == '.';
-        t.pop_back();
-        if (dot) break;
-    }
-    return t;
-}
-
 std::string secondsText(double v) { return sim::fixed(v, 1) + " s"; }
 std::string metresText(double v) { return sim::fixed(v, 2) + " m"; }
-
-/// A change to try: applied to a copy of the scenario.
-struct Fix {
-    std::string text;  ///< as the author writes it: "tolerance = 0.5"
-    std::function<void(Scenario&)> apply;
-};
 
 /// A failure traced to its cause.
 struct Cause {
@@ -67,46 +50,6 @@ struct Cause {
     std::string lookAt;      ///< what to look at when none works
     size_t stop = kNoStop;   ///< the stop whose outcome a fix is told by
 };
-
-/// The beacon data with one field of its kind set to `value`, the others kept.
-int32_t withField(int32_t type, int32_t data, const char* key, int32_t value) {
-    for (const BeaconField& f : kBeaconFields) {
-        if (f.type != type || std::string_view(f.key) != key) continue;
-        // The field's digits: as many as its largest value has.
-        int32_t digits = 10;
-        while (digits <= f.maximum)
-            digits *= 10;
-        const int32_t old = (data / f.scale) % digits;
-        return data - old * f.scale + value * f.scale;
-    }
-    return data;
-}
-
-/// The index of the beacon in `s` written at `where`, to change it in a copy.
-size_t beaconIndex(const Scenario& s, const RouteBeacon& b) {
-    return static_cast<size_t>(&b - s.beacons.data());
-}
-
-Fix beaconField(const Scenario& s, const RouteBeacon& b, const char* key, int32_t value) {
-    const size_t i = beaconIndex(s, b);
-    const std::string name = std::string(key) == "distance" ? "distance" : key;
-    const std::string text = b.named ? name + " = " + std::to_string(value)
-                                     : "data = " + std::to_string(withField(b.type, b.data, key, value));
-    return {text, [i, key, value](Scenario& c) {
-                RouteBeacon& x = c.beacons[i];
-                x.data = withField(x.type, x.data, key, value);
-            }};
-}
-
-/// The beacon moved to `at`, the route kept in position order as the reader keeps it.
-Fix beaconMoved(const Scenario& s, const RouteBeacon& b, double at, std::string text) {
-    const size_t i = beaconIndex(s, b);
-    return {std::move(text), [i, at](Scenario& x) {
-                x.beacons[i].at = at;
-                std::stable_sort(x.beacons.begin(), x.beacons.end(),
-                                 [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
-            }};
-}
 
 /// The last beacon of `type` the front has passed at `position`, from the start on.
 const RouteBeacon* lastBeacon(const Scenario& s, int32_t type, double position,
@@ -648,21 +591,7 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
               std::to_string(s.train.spec.cars) + "-car train lies between " + metresText(from) + " and it";
     const double place = std::max(from, p.at - 500.0);
     const double distance = std::round(p.at - place);
-    if (distance >= 0.0 && distance <= 9999.0) {
-        RouteBeacon b;
-        b.at = place;
-        b.type = BEACON_STOPPING_POINT;
-        b.data = static_cast<int32_t>(distance);
-        b.named = true;
-        c.fixes.push_back({"a [[route.beacon]] at = " + valueText(place) +
-                               " with kind = \"stopping_point\" and distance = " + valueText(distance),
-                           [b](Scenario& x) {
-                               x.beacons.push_back(b);
-                               std::stable_sort(
-                                   x.beacons.begin(), x.beacons.end(),
-                                   [](const RouteBeacon& q, const RouteBeacon& r) { return q.at < r.at; });
-                           }});
-    }
+    if (distance >= 0.0 && distance <= 9999.0) c.fixes.push_back(stoppingPointAdded(place, distance));
     return c;
 }
 
@@ -704,17 +633,6 @@ bool gone(const Trial& before, const Failure& f, const Trial& after) {
     const std::optional<Failure> g = after.firstFailure();
     if (!g) return after.failed.size() < before.failed.size();
     return g->position > f.position + 1.0;
-}
-
-/// What the run comes to with a fix: "the train stops 0.09 m short of Kita and the run passes".
-std::string outcome(const Trial& fixed, const Cause& c) {
-    std::string words;
-    if (c.stop < fixed.run.stops.size() && fixed.run.stops[c.stop].reached)
-        words = "the train stops " + sim::againstPoint(fixed.run.stops[c.stop].error) + " " +
-                fixed.run.stops[c.stop].stop.name;
-    if (fixed.passed()) return words + (words.empty() ? "" : " and ") + "the run passes";
-    return words + (words.empty() ? "" : "; ") + "that failure is gone, and the run then fails on " +
-           fixed.failed.front().name + ": " + fixed.failed.front().text;
 }
 
 }  // namespace
@@ -796,17 +714,14 @@ std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run) {
             fix.apply(trial);
             Trial r = runTrial(trial);
             if (!gone(t, *f, r)) continue;
-            message += ": with " + fix.text + " " + outcome(r, c);
+            message += ": with " + fix.text + " " +
+                       cameTo(r, c.stop, "that failure is gone, and the run then fails on ");
             current = std::move(trial);
             fixed = std::move(r);
             break;
         }
         if (!fixed) {
-            std::string tried;
-            for (const Fix& fix : c.fixes)
-                tried += (tried.empty() ? "" : ", ") + fix.text;
-            if (!tried.empty()) message += "; no change tried helps (" + tried + ")";
-            if (!c.lookAt.empty()) message += (tried.empty() ? "; " : ": ") + c.lookAt;
+            message += noFixHelps(c.fixes, c.lookAt);
         }
         out.push_back({c.severity, c.where, std::move(message), {}});
         if (!fixed) break;

@@ -1,0 +1,133 @@
+// The changes check offers, made to copies of the scenario and tried in a run of their own.
+#include "check/fixes.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "sim/stands.h"
+#include "sim/text.h"
+#include "trackside/beacon.h"
+
+namespace railcab::check {
+
+namespace {
+
+using sim::RouteBeacon;
+using sim::Scenario;
+
+/// The beacon data with one field of its kind set to `value`, the others kept.
+int32_t withField(int32_t type, int32_t data, const char* key, int32_t value) {
+    for (const BeaconField& f : kBeaconFields) {
+        if (f.type != type || std::string_view(f.key) != key) continue;
+        // The field's digits: as many as its largest value has.
+        int32_t digits = 10;
+        while (digits <= f.maximum)
+            digits *= 10;
+        const int32_t old = (data / f.scale) % digits;
+        return data - old * f.scale + value * f.scale;
+    }
+    return data;
+}
+
+void inPositionOrder(Scenario& x) {
+    std::stable_sort(x.beacons.begin(), x.beacons.end(),
+                     [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
+}
+
+/// The run with the change no worse than the run without it: it passes, or it failed before and
+/// now fails no sooner along the route and on no more expectations.
+bool noWorse(const Trial& before, const Trial& after) {
+    if (!after.ran) return false;
+    if (after.passed()) return true;
+    if (before.passed() || after.failed.size() > before.failed.size()) return false;
+    const std::optional<Failure> was = before.firstFailure(), is = after.firstFailure();
+    return !was || !is || is->position >= was->position - 1.0;
+}
+
+}  // namespace
+
+size_t beaconIndex(const Scenario& s, const RouteBeacon& b) {
+    return static_cast<size_t>(&b - s.beacons.data());
+}
+
+std::string valueText(double v) {
+    std::string t = sim::fixed(v, 2);
+    while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) {
+        const bool dot = t.back() == '.';
+        t.pop_back();
+        if (dot) break;
+    }
+    return t;
+}
+
+Fix beaconField(const Scenario& s, const RouteBeacon& b, const char* key, int32_t value) {
+    const size_t i = beaconIndex(s, b);
+    const std::string text = b.named ? std::string(key) + " = " + std::to_string(value)
+                                     : "data = " + std::to_string(withField(b.type, b.data, key, value));
+    return {text, [i, key, value](Scenario& c) {
+                RouteBeacon& x = c.beacons[i];
+                x.data = withField(x.type, x.data, key, value);
+            }};
+}
+
+Fix beaconMoved(const Scenario& s, const RouteBeacon& b, double at, std::string text) {
+    const size_t i = beaconIndex(s, b);
+    return {std::move(text), [i, at](Scenario& x) {
+                x.beacons[i].at = at;
+                inPositionOrder(x);
+            }};
+}
+
+Fix stoppingPointAdded(double at, double distance) {
+    RouteBeacon b;
+    b.at = at;
+    b.type = BEACON_STOPPING_POINT;
+    b.data = static_cast<int32_t>(distance);
+    b.named = true;
+    return {"a [[route.beacon]] at = " + valueText(at) +
+                " with kind = \"stopping_point\" and distance = " + valueText(distance),
+            [b](Scenario& x) {
+                x.beacons.push_back(b);
+                inPositionOrder(x);
+            }};
+}
+
+std::string cameTo(const Trial& fixed, size_t stop, const std::string& otherwise) {
+    std::string words;
+    if (stop < fixed.run.stops.size() && fixed.run.stops[stop].reached)
+        words = "the train stops " + sim::againstPoint(fixed.run.stops[stop].error) + " " +
+                fixed.run.stops[stop].stop.name;
+    if (fixed.passed()) return words + (words.empty() ? "" : " and ") + "the run passes";
+    return words + (words.empty() ? "" : "; ") + otherwise + fixed.failed.front().name + ": " +
+           fixed.failed.front().text;
+}
+
+std::string noFixHelps(const std::vector<Fix>& fixes, const std::string& lookAt) {
+    std::string tried;
+    for (const Fix& fix : fixes)
+        tried += (tried.empty() ? "" : ", ") + fix.text;
+    std::string words;
+    if (!tried.empty()) words += "; no change tried helps (" + tried + ")";
+    if (!lookAt.empty()) words += (tried.empty() ? "; " : ": ") + lookAt;
+    return words;
+}
+
+std::string triedMessage(const Scenario& s, const Trial& run, const Proposal& p,
+                         const std::function<std::vector<Diagnostic>(const Scenario&)>& reread) {
+    for (const Fix& fix : p.fixes) {
+        Scenario trial = s;
+        fix.apply(trial);
+        const std::vector<Diagnostic> found = reread(trial);
+        const bool still = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
+            return d.severity == p.severity && d.where.line == p.where.line &&
+                   d.where.column == p.where.column;
+        });
+        if (still) continue;
+        const Trial r = runTrial(trial);
+        if (!noWorse(run, r)) continue;
+        return p.diagnosis + ": with " + fix.text + " " + cameTo(r, p.stop, "the run still fails on ");
+    }
+    return p.diagnosis + noFixHelps(p.fixes, p.lookAt);
+}
+
+}  // namespace railcab::check
