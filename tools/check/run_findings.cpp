@@ -369,6 +369,12 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         }
         return c;
     }
+    // The stopping point TASC took, when it aims outside the tolerance, before what TASC makes of it.
+    const RouteBeacon* b = lastBeacon(s, BEACON_STOPPING_POINT, p.at, [&](const RouteBeacon& x) {
+        return stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
+    });
+    const bool aimedElsewhere =
+        b != nullptr && std::fabs(b->at + decodeStoppingPoint(b->data).distance - p.at) > p.tolerance;
     if (const DriverAction* a = brakePoint(s, k); a != nullptr && t.summary.tascBrake.count == 0) {
         c.where = a->triggerPos;
         c.what = "the driver brakes at " + metresText(a->trigger.value) + " (brake " +
@@ -379,7 +385,7 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         brakePointFixes(s, t, k, c);
         return c;
     }
-    if (t.summary.tascBrake.count > 0 && std::fabs(r.error) < 5.0) {
+    if (t.summary.tascBrake.count > 0 && std::fabs(r.error) < 5.0 && !aimedElsewhere) {
         const VehicleSpec& v = s.train.spec;
         c.where = keyPlace(s, "train.cancel_notch", s.train.where);
         c.what =
@@ -402,9 +408,6 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         return c;
     }
     // TASC aimed elsewhere: the stopping point the train took.
-    const RouteBeacon* b = lastBeacon(s, BEACON_STOPPING_POINT, p.at, [&](const RouteBeacon& x) {
-        return stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
-    });
     if (b != nullptr) {
         const StoppingPoint sp = decodeStoppingPoint(b->data);
         c.where = b->fields[2];
