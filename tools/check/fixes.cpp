@@ -92,11 +92,19 @@ Fix stoppingPointAdded(double at, double distance) {
             }};
 }
 
+namespace {
+
+/// "the train stops 0.09 m short of Kita", or nothing when the run did not reach the stop.
+std::string stopWords(const Trial& fixed, size_t stop) {
+    if (stop >= fixed.run.stops.size() || !fixed.run.stops[stop].reached) return "";
+    return "the train stops " + sim::againstPoint(fixed.run.stops[stop].error) + " " +
+           fixed.run.stops[stop].stop.name;
+}
+
+}  // namespace
+
 std::string cameTo(const Trial& fixed, size_t stop, const std::string& otherwise) {
-    std::string words;
-    if (stop < fixed.run.stops.size() && fixed.run.stops[stop].reached)
-        words = "the train stops " + sim::againstPoint(fixed.run.stops[stop].error) + " " +
-                fixed.run.stops[stop].stop.name;
+    const std::string words = stopWords(fixed, stop);
     if (fixed.passed()) return words + (words.empty() ? "" : " and ") + "the run passes";
     return words + (words.empty() ? "" : "; ") + otherwise + fixed.failed.front().name + ": " +
            fixed.failed.front().text;
@@ -125,7 +133,14 @@ std::string triedMessage(const Scenario& s, const Trial& run, const Proposal& p,
         if (still) continue;
         const Trial r = runTrial(trial);
         if (!noWorse(run, r)) continue;
-        return p.diagnosis + ": with " + fix.text + " " + cameTo(r, p.stop, "the run still fails on ");
+        // A run that fails as it did, on what another finding answers, is not told again.
+        const bool asBefore =
+            !r.passed() && !run.passed() && r.failed.front().name == run.failed.front().name;
+        const std::string words = stopWords(r, p.stop);
+        const std::string came = asBefore ? words + (words.empty() ? "" : "; ") + "the run still fails on " +
+                                                r.failed.front().name + ", as it does without it"
+                                          : cameTo(r, p.stop, "the run then fails on ");
+        return p.diagnosis + ": with " + fix.text + " " + came;
     }
     return p.diagnosis + noFixHelps(p.fixes, p.lookAt);
 }

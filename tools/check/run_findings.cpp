@@ -576,10 +576,10 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
         return x.at >= from && stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
     });
     if (aimed != nullptr) {
-        // TASC took a stopping point, and it lies beyond the stop.
+        // TASC took a stopping point, and it aims away from the stop.
         const StoppingPoint sp = decodeStoppingPoint(aimed->data);
         const double target = aimed->at + sp.distance;
-        if (target <= p.at + p.tolerance) return c;
+        if (std::fabs(target - p.at) <= p.tolerance) return c;
         c.where = aimed->fields[2];
         c.what = "this stopping point aims TASC at " + metresText(target) + ", " +
                  sim::againstPoint(target - p.at) + " " + p.name + ": " + c.what;

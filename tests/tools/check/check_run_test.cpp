@@ -114,6 +114,11 @@ const Mistake kMistakes[] = {
      "at = 1300.0\nkind = \"stopping_point\"\ndistance = 498", 84,
      "this stopping point aims TASC at 1798.00 m: the train stops 2.09 m short of Kita",
      "with distance = 500 the train stops 0.09 m short of Kita", "distance = 498", "distance = 500"},
+    {"a stopping point aimed 400 m short, which the train runs past", kLine,
+     "at = 1300.0\nkind = \"stopping_point\"\ndistance = 500",
+     "at = 1300.0\nkind = \"stopping_point\"\ndistance = 100", 84,
+     "this stopping point aims TASC at 1400.00 m, 400.00 m short of Kita: the train runs through Kita",
+     "with distance = 500 the train stops 0.09 m short of Kita", "distance = 100", "distance = 500"},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
