@@ -161,7 +161,7 @@ void checkBeacons(Context& c) {
                        beaconText(b) + " lies at " + metres(b.at) + ", behind the train's start at " +
                            metres(c.start) + ", and is never passed" + (loss.empty() ? "" : ": " + loss),
                        "; place it at or after the start, or start the run before it ([run] start_position)"};
-            p.fixes.push_back(beaconMoved(c.s, b, c.start, "at = " + valueText(c.start)));
+            p.fixes.push_back(beaconMoved(b, c.start, "at = " + valueText(c.start)));
             p.fixes.push_back({"[run] start_position = " + valueText(b.at),
                                [at = b.at](Scenario& x) { x.run.startPosition = at; }});
             p.lookAt = "look at where the train is to pass it";
@@ -352,7 +352,7 @@ void checkStoppingPoints(Context& c) {
         tried.stop = k;
         std::string fix;
         if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted)) {
-            tried.fixes.push_back(beaconField(c.s, b, "distance", static_cast<int32_t>(wanted)));
+            tried.fixes.push_back(beaconField(b, "distance", static_cast<int32_t>(wanted)));
             const int32_t data = b.data - p.distance + static_cast<int32_t>(wanted);
             fix = !b.named
                       ? "give data = " + std::to_string(data) + " (distance " + distanceText(wanted) + ")"
@@ -361,7 +361,7 @@ void checkStoppingPoints(Context& c) {
         } else {
             fix = "place the beacon at " + metres(ahead->at - p.distance);
         }
-        tried.fixes.push_back(beaconMoved(c.s, b, ahead->at - p.distance,
+        tried.fixes.push_back(beaconMoved(b, ahead->at - p.distance,
                                           "the beacon placed at = " + valueText(ahead->at - p.distance)));
         tried.untried = ": " + fix;
         tried.lookAt = "look at what TASC is to stop the train by at " + ahead->name;
@@ -517,7 +517,8 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
         return found;
     }
     // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
-    for (Diagnostic& d : runFindings(s, run)) {
+    std::vector<Fix> runFixes;
+    for (Diagnostic& d : runFindings(s, run, &runFixes)) {
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const Diagnostic& x) {
                                        return d.where.line != 0 && x.where.line == d.where.line &&
@@ -526,13 +527,22 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
                     found.end());
         found.push_back(std::move(d));
     }
-    // The reading's own changes, tried on what the run left of them.
+    // The reading's own changes, tried on what the run left of them, with the run's own changes
+    // made: the run as the author will have it once those are.
+    std::optional<Trial> mendedRun;
     for (Diagnostic& d : found) {
         for (const Proposal& p : proposals) {
             if (p.severity != d.severity || p.where.line != d.where.line ||
                 p.where.column != d.where.column || p.message() != d.message)
                 continue;
-            if (!p.fixes.empty()) d.message = triedMessage(s, run, p, checkScenario);
+            if (p.fixes.empty()) break;
+            if (!mendedRun) {
+                Scenario mended = s;
+                for (const Fix& fix : runFixes)
+                    fix.apply(mended);
+                mendedRun = runFixes.empty() ? run : runTrial(mended);
+            }
+            d.message = triedMessage(s, runFixes, *mendedRun, p, checkScenario);
             break;
         }
     }

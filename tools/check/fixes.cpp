@@ -46,10 +46,6 @@ bool noWorse(const Trial& before, const Trial& after) {
 
 }  // namespace
 
-size_t beaconIndex(const Scenario& s, const RouteBeacon& b) {
-    return static_cast<size_t>(&b - s.beacons.data());
-}
-
 std::string valueText(double v) {
     std::string t = sim::fixed(v, 2);
     while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) {
@@ -60,20 +56,26 @@ std::string valueText(double v) {
     return t;
 }
 
-Fix beaconField(const Scenario& s, const RouteBeacon& b, const char* key, int32_t value) {
-    const size_t i = beaconIndex(s, b);
+RouteBeacon* writtenBeacon(Scenario& x, sim::SourcePos where) {
+    if (where.line == 0) return nullptr;  // a beacon not read from a file: no place to know it by
+    for (RouteBeacon& b : x.beacons) {
+        if (b.where.line == where.line && b.where.column == where.column) return &b;
+    }
+    return nullptr;
+}
+
+Fix beaconField(const RouteBeacon& b, const char* key, int32_t value) {
     const std::string text = b.named ? std::string(key) + " = " + std::to_string(value)
                                      : "data = " + std::to_string(withField(b.type, b.data, key, value));
-    return {text, [i, key, value](Scenario& c) {
-                RouteBeacon& x = c.beacons[i];
-                x.data = withField(x.type, x.data, key, value);
+    return {text, [where = b.where, key, value](Scenario& c) {
+                if (RouteBeacon* x = writtenBeacon(c, where))
+                    x->data = withField(x->type, x->data, key, value);
             }};
 }
 
-Fix beaconMoved(const Scenario& s, const RouteBeacon& b, double at, std::string text) {
-    const size_t i = beaconIndex(s, b);
-    return {std::move(text), [i, at](Scenario& x) {
-                x.beacons[i].at = at;
+Fix beaconMoved(const RouteBeacon& b, double at, std::string text) {
+    return {std::move(text), [where = b.where, at](Scenario& x) {
+                if (RouteBeacon* m = writtenBeacon(x, where)) m->at = at;
                 inPositionOrder(x);
             }};
 }
@@ -120,11 +122,15 @@ std::string noFixHelps(const std::vector<Fix>& fixes, const std::string& lookAt)
     return words;
 }
 
-std::string triedMessage(const Scenario& s, const Trial& run, const Proposal& p,
+std::string triedMessage(const Scenario& s, const std::vector<Fix>& runFixes, const Trial& run,
+                         const Proposal& p,
                          const std::function<std::vector<Diagnostic>(const Scenario&)>& reread) {
+    const std::string also = runFixes.empty() ? "" : ", and the changes the run's findings offer,";
     for (const Fix& fix : p.fixes) {
         Scenario trial = s;
         fix.apply(trial);
+        for (const Fix& made : runFixes)
+            made.apply(trial);
         const std::vector<Diagnostic> found = reread(trial);
         const bool still = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
             return d.severity == p.severity && d.where.line == p.where.line &&
@@ -140,7 +146,7 @@ std::string triedMessage(const Scenario& s, const Trial& run, const Proposal& p,
         const std::string came = asBefore ? words + (words.empty() ? "" : "; ") + "the run still fails on " +
                                                 r.failed.front().name + ", as it does without it"
                                           : cameTo(r, p.stop, "the run then fails on ");
-        return p.diagnosis + ": with " + fix.text + " " + came;
+        return p.diagnosis + ": with " + fix.text + also + " " + came;
     }
     return p.diagnosis + noFixHelps(p.fixes, p.lookAt);
 }

@@ -26,15 +26,16 @@ struct Fix {
 /// A value as an author writes it: "500", "0.5", "1612.35".
 std::string valueText(double v);
 
-/// The place of the beacon in the scenario's list, to change it in a copy.
-size_t beaconIndex(const sim::Scenario& s, const sim::RouteBeacon& b);
+/// The beacon written at `where` (its [[route.beacon]] header) in a copy of the scenario, wherever
+/// the changes made to the copy before have put it; nothing when there is none.
+sim::RouteBeacon* writtenBeacon(sim::Scenario& x, sim::SourcePos where);
 
 /// One field of the beacon's kind set to `value`, the others kept: "distance = 500", or
 /// "data = 1500" for a beacon written by its data.
-Fix beaconField(const sim::Scenario& s, const sim::RouteBeacon& b, const char* key, int32_t value);
+Fix beaconField(const sim::RouteBeacon& b, const char* key, int32_t value);
 
 /// The beacon moved to `at`, the route kept in position order as the reader keeps it.
-Fix beaconMoved(const sim::Scenario& s, const sim::RouteBeacon& b, double at, std::string text);
+Fix beaconMoved(const sim::RouteBeacon& b, double at, std::string text);
 
 /// A stopping-point beacon added at `at`, aiming `distance` m ahead.
 Fix stoppingPointAdded(double at, double distance);
@@ -65,8 +66,10 @@ struct Proposal {
 
 /// The finding of the proposal, tried: with the first fix after which the reading no longer has
 /// the finding and the run is no worse than `run`, what the run came to; with none, what to
-/// look at. `reread` gives the reading's findings of a changed copy.
-std::string triedMessage(const sim::Scenario& s, const Trial& run, const Proposal& p,
+/// look at. Each fix is made together with `runFixes`, the changes the run's findings offer,
+/// and `run` is the run with those made. `reread` gives the reading's findings of a changed copy.
+std::string triedMessage(const sim::Scenario& s, const std::vector<Fix>& runFixes, const Trial& run,
+                         const Proposal& p,
                          const std::function<std::vector<Diagnostic>(const sim::Scenario&)>& reread);
 
 /// The words of a finding whose changes were all tried and none helps.

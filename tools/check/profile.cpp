@@ -166,7 +166,7 @@ void ProfileWalk::passSection(const RouteBeacon& b) {
                    (raisePrevious ? "let the previous section end at " + speed(merged) + ", or " : "") +
                    constant};
     if (raisePrevious && previous != nullptr) {
-        Fix f = beaconField(s_, *previous, "end", static_cast<int32_t>(std::lround(merged)));
+        Fix f = beaconField(*previous, "end", static_cast<int32_t>(std::lround(merged)));
         f.text = "the previous section's " + f.text + " (line " + std::to_string(previous->where.line) + ")";
         p.fixes.push_back(std::move(f));
     }
@@ -267,7 +267,7 @@ void ProfileWalk::checkStart() {
             Proposal p{Severity::Warning, first.atPos,
                        "the first ATC section beacon lies at " + metres(first.at) + ", " + after,
                        "; place one at or before " + metres(start)};
-            p.fixes.push_back(beaconMoved(s_, first, start, "at = " + valueText(start)));
+            p.fixes.push_back(beaconMoved(first, start, "at = " + valueText(start)));
             p.lookAt = "look at where the ATC is to take charge of the train";
             offer(std::move(p));
         } else {
@@ -333,14 +333,13 @@ void ProfileWalk::checkStandAtSectionEnd(double sectionEnd, double next) {
                ""};
     if (toNextSection) {
         const int32_t nextStart = decodeAtcSection(sections_[nextSection_]->data).start;
-        if (nextStart > 0) p.fixes.push_back(beaconField(s_, *sectionBeacon_, "end", nextStart));
+        if (nextStart > 0) p.fixes.push_back(beaconField(*sectionBeacon_, "end", nextStart));
     }
     if (toNextSection && length <= 999.0) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.0f", std::ceil(length));
         fix += ", or length " + std::string(buf) + " to reach it";
-        p.fixes.push_back(
-            beaconField(s_, *sectionBeacon_, "length", static_cast<int32_t>(std::ceil(length))));
+        p.fixes.push_back(beaconField(*sectionBeacon_, "length", static_cast<int32_t>(std::ceil(length))));
     }
     p.untried = ": " + fix;
     p.lookAt = "look at the speed the train is to have where the section ends";

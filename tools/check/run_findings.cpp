@@ -133,7 +133,7 @@ Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
         c.fixes.push_back(
             {"start_position = " + valueText(b.at), [at = b.at](Scenario& x) { x.run.startPosition = at; }});
         c.fixes.push_back(beaconMoved(
-            s, b, start,
+            b, start,
             "the beacon at line " + std::to_string(b.where.line) + " placed at = " + valueText(start)));
         return c;
     }
@@ -143,7 +143,7 @@ Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
         c.what = "the first ATC section beacon lies at " + metresText(ahead->at) +
                  ", ahead of the train's start at " + metresText(start) + ": " + held;
         c.lookAt = "place an ATC section beacon at or before " + metresText(start);
-        c.fixes.push_back(beaconMoved(s, *ahead, start, "at = " + valueText(start)));
+        c.fixes.push_back(beaconMoved(*ahead, start, "at = " + valueText(start)));
         return c;
     }
     if (ahead != nullptr) {
@@ -172,7 +172,7 @@ Cause atcStand(const Scenario& s, const Stand& st) {
                  " the ATC allows the train no speed and brakes it to a stand: " + stood;
         for (const int32_t v :
              {a.end, a.advance, before != nullptr ? decodeAtcSection(before->data).start : 0}) {
-            if (v > 0) c.fixes.push_back(beaconField(s, *b, "start", v));
+            if (v > 0) c.fixes.push_back(beaconField(*b, "start", v));
         }
         c.lookAt = "give the section a start speed";
     } else if (a.end == 0 && a.length > 0 && (next == nullptr || b->at + a.length < next->at)) {
@@ -182,10 +182,10 @@ Cause atcStand(const Scenario& s, const Stand& st) {
             ", before the next section beacon, so the ATC brakes the train to a stand at its end: " + stood;
         if (next != nullptr) {
             const int32_t nextStart = decodeAtcSection(next->data).start;
-            if (nextStart > 0) c.fixes.push_back(beaconField(s, *b, "end", nextStart));
+            if (nextStart > 0) c.fixes.push_back(beaconField(*b, "end", nextStart));
             const double gap = next->at - b->at;
             if (gap <= 999.0 && gap == std::floor(gap))
-                c.fixes.push_back(beaconField(s, *b, "length", static_cast<int32_t>(gap)));
+                c.fixes.push_back(beaconField(*b, "length", static_cast<int32_t>(gap)));
         }
         c.lookAt = "give it an end speed";
     } else {
@@ -214,12 +214,15 @@ Cause deadRail(const Scenario& s, const Stand& st) {
     if (on != nullptr && on->data == POWERRAIL_ON) {
         c.what += "; with the beacon at " + metresText(on->at) +
                   " switching it on, the two look the wrong way round";
-        const size_t i = beaconIndex(s, *on), k = beaconIndex(s, *off);
+        const sim::SourcePos onAt = on->where, offAt = off->where;
         c.fixes.push_back({"the two swapped (rail = \"off\" at " + valueText(on->at) + ", rail = \"on\" at " +
                                valueText(off->at) + ")",
-                           [i, k](Scenario& x) {
-                               x.beacons[i].data = POWERRAIL_OFF;
-                               x.beacons[k].data = POWERRAIL_ON;
+                           [onAt, offAt](Scenario& x) {
+                               RouteBeacon* first = writtenBeacon(x, onAt);
+                               RouteBeacon* second = writtenBeacon(x, offAt);
+                               if (first == nullptr || second == nullptr) return;
+                               first->data = POWERRAIL_OFF;
+                               second->data = POWERRAIL_ON;
                            }});
     }
     c.lookAt = "switch the rail on again after the gap with a power_rail beacon (rail = \"on\")";
@@ -414,7 +417,7 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         c.what = "this stopping point aims TASC at " + metresText(b->at + sp.distance) + ": " + stands;
         const double wanted = p.at - b->at;
         if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
-            c.fixes.push_back(beaconField(s, *b, "distance", static_cast<int32_t>(wanted)));
+            c.fixes.push_back(beaconField(*b, "distance", static_cast<int32_t>(wanted)));
         c.lookAt = "aim the stopping point at the stop";
         return c;
     }
@@ -509,9 +512,9 @@ Cause tascElsewhere(const Scenario& s, const Stand& st) {
              ", where no stop is: " + stood;
     const double wanted = s.stops[k].at - b->at;
     if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
-        c.fixes.push_back(beaconField(s, *b, "distance", static_cast<int32_t>(wanted)));
+        c.fixes.push_back(beaconField(*b, "distance", static_cast<int32_t>(wanted)));
     const double placed = s.stops[k].at - sp.distance;
-    c.fixes.push_back(beaconMoved(s, *b, placed, "the beacon placed at = " + valueText(placed)));
+    c.fixes.push_back(beaconMoved(*b, placed, "the beacon placed at = " + valueText(placed)));
     c.lookAt = "aim the stopping point at " + st.stop;
     return c;
 }
@@ -585,7 +588,7 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
                  sim::againstPoint(target - p.at) + " " + p.name + ": " + c.what;
         const double wanted = p.at - aimed->at;
         if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
-            c.fixes.push_back(beaconField(s, *aimed, "distance", static_cast<int32_t>(wanted)));
+            c.fixes.push_back(beaconField(*aimed, "distance", static_cast<int32_t>(wanted)));
         c.lookAt = "aim the stopping point at " + p.name;
         return c;
     }
@@ -689,7 +692,7 @@ Diagnostic unitSlipFinding(const Scenario& s, const UnitSlip& slip, const Trial&
     return d;
 }
 
-std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run) {
+std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run, std::vector<Fix>* offered) {
     std::vector<Diagnostic> out;
     if (!run.ran) return out;
     Scenario current = s;
@@ -721,6 +724,7 @@ std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run) {
                        cameTo(r, c.stop, "that failure is gone, and the run then fails on ");
             current = std::move(trial);
             fixed = std::move(r);
+            if (offered != nullptr) offered->push_back(fix);
             break;
         }
         if (!fixed) {
