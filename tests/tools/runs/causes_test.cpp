@@ -1,7 +1,7 @@
 // The run's explanations name causes, not symptoms: what kept an ATO start from completing, what
 // the hold it left came from, where the train was when the duration ran out, what drove a train
-// through a stop, what on the route gives the ATC no speed, and each hold of the report's event list by its
-// own cause, on the six-station line.
+// through a stop, what on the route gives the ATC no speed, and each hold of the report's event
+// list by its own cause, on the six-station line.
 #include <gtest/gtest.h>
 
 #include <fstream>
