@@ -2,6 +2,7 @@
 #include "check/fixes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "sim/stands.h"
@@ -133,15 +134,18 @@ std::string triedMessage(const Scenario& s, const std::vector<Fix>& runFixes, co
             made.apply(trial);
         const std::vector<Diagnostic> found = reread(trial);
         const bool still = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
+            // A finding about the file as a whole has no place to know it by: its words are its own.
             return d.severity == p.severity && d.where.line == p.where.line &&
-                   d.where.column == p.where.column;
+                   d.where.column == p.where.column && (p.where.line != 0 || d.message == p.message());
         });
         if (still) continue;
         const Trial r = runTrial(trial);
         if (!noWorse(run, r)) continue;
         // A run that fails as it did, on what another finding answers, is not told again.
-        const bool asBefore =
-            !r.passed() && !run.passed() && r.failed.front().name == run.failed.front().name;
+        const std::optional<Failure> was = run.firstFailure(), is = r.firstFailure();
+        const bool asBefore = !r.passed() && !run.passed() &&
+                              r.failed.front().name == run.failed.front().name && was && is &&
+                              std::fabs(is->position - was->position) <= 1.0;
         const std::string words = stopWords(r, p.stop);
         const std::string came = asBefore ? words + (words.empty() ? "" : "; ") + "the run still fails on " +
                                                 r.failed.front().name + ", as it does without it"

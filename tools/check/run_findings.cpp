@@ -120,6 +120,27 @@ Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
             return c;
         }
     }
+    if (signal == nullptr && lastBeacon(s, BEACON_ATC_SECTION, position) != nullptr) {
+        // The ATC sections give a route speed; no signal section gives the train an aspect.
+        c.lookAt = "let a [[route.section]] with the aspect the signal shows start at or before " +
+                   metresText(start);
+        if (s.signals.empty()) {
+            c.what = "the route has no [[route.section]], so the train has no signal aspect and " + held;
+            c.fixes.push_back({"a [[route.section]] from = " + valueText(start) + " with aspect = 110",
+                               [start](Scenario& x) {
+                                   x.signals.assign(1, sim::SignalSection{start, 110, {}, {}, {}});
+                               }});
+            return c;
+        }
+        const sim::SignalSection& first = s.signals.front();
+        c.where = first.fromPos;
+        c.what = "the first signal section starts at " + metresText(first.from) +
+                 ", after the train's start at " + metresText(start) +
+                 ", so the train has no signal aspect there and " + held;
+        c.fixes.push_back(
+            {"from = " + valueText(start), [start](Scenario& x) { x.signals[0].from = start; }});
+        return c;
+    }
     const RouteBeacon* behind = nullptr;
     for (const RouteBeacon& b : s.beacons) {
         if (b.type == BEACON_ATC_SECTION && b.at < start) behind = &b;
