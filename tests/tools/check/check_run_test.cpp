@@ -119,6 +119,10 @@ const Mistake kMistakes[] = {
      "at = 1300.0\nkind = \"stopping_point\"\ndistance = 100", 84,
      "this stopping point aims TASC at 1400.00 m, 400.00 m short of Kita: the train runs through Kita",
      "with distance = 500 the train stops 0.09 m short of Kita", "distance = 100", "distance = 500"},
+    {"a line with no signal section", kLine, "[[route.section]]\nfrom = 0.0\naspect = 110\n\n", "", 0,
+     "the route has no [[route.section]], so the train has no signal aspect",
+     "with a [[route.section]] from = 0 with aspect = 110 ", "[[route.stop]]\nname = \"Kita\"",
+     "[[route.section]]\nfrom = 0.0\naspect = 110\n\n[[route.stop]]\nname = \"Kita\""},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
