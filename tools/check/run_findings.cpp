@@ -572,6 +572,28 @@ Cause standCause(const Scenario& s, const Trial& t, const Stand& st) {
             "add [[driver]] actions with key = \"master_switch\", then key = \"mode_up\" (cab on, ATC, ATO)";
         return c;
     }
+    const bool reverserSet = std::any_of(s.actions.begin(), s.actions.end(), [](const DriverAction& a) {
+        return a.kind == ActionKind::Reverser && a.value != 0;
+    });
+    if (st.hold.kind == HoldKind::ReverserNeutral && !reverserSet) {
+        c.what += ": no [[driver]] action puts the reverser forward";
+        // Before the cab comes up, as a driver sets it.
+        double first = 0.5;
+        for (const DriverAction& a : s.actions) {
+            if (a.trigger.kind == TriggerKind::Time) first = std::min(first, a.trigger.value);
+        }
+        const double when = first >= 0.5 ? 0.5 : 0.0;
+        c.fixes.push_back(
+            {"a [[driver]] action with reverser = 1 at time = " + valueText(when), [when](Scenario& x) {
+                 DriverAction forward;
+                 forward.trigger = {TriggerKind::Time, when, ""};
+                 forward.kind = ActionKind::Reverser;
+                 forward.value = 1;
+                 x.actions.push_back(forward);
+             }});
+        c.lookAt = "add a [[driver]] action with reverser = 1 before the start";
+        return c;
+    }
     // The driver's action last before it, or last while it lasts when the train never left.
     const double until = st.atStart ? st.from + st.seconds : st.from;
     const DriverAction* last = nullptr;

@@ -123,6 +123,10 @@ const Mistake kMistakes[] = {
      "the route has no [[route.section]], so the train has no signal aspect",
      "with a [[route.section]] from = 0 with aspect = 110 ", "[[route.stop]]\nname = \"Kita\"",
      "[[route.section]]\nfrom = 0.0\naspect = 110\n\n[[route.stop]]\nname = \"Kita\""},
+    {"a driver who never puts the reverser forward", kLine, "[[driver]]\ntime = 0.5\nreverser = 1\n\n", "", 0,
+     "held by the reverser in neutral: no [[driver]] action puts the reverser forward",
+     "with a [[driver]] action with reverser = 1 at time = 0.5 ", "[[driver]]\ntime = 1.0\n",
+     "[[driver]]\ntime = 0.5\nreverser = 1\n\n[[driver]]\ntime = 1.0\n"},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
