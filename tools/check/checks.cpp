@@ -528,9 +528,12 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
         found.push_back(std::move(d));
     }
     // The reading's own changes, tried on what the run left of them, with the run's own changes
-    // made: the run as the author will have it once those are.
+    // made: the run as the author will have it once those are. Each try is a run, so only the
+    // findings that are printed are tried; past them the changes keep their untried words.
+    sortByPlace(found);
     std::optional<Trial> mendedRun;
-    for (Diagnostic& d : found) {
+    for (size_t i = 0; i < found.size() && i < output::kMaxFindingsShown; ++i) {
+        Diagnostic& d = found[i];
         for (const Proposal& p : proposals) {
             if (p.severity != d.severity || p.where.line != d.where.line ||
                 p.where.column != d.where.column || p.message() != d.message)
@@ -546,7 +549,6 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
             break;
         }
     }
-    sortByPlace(found);
     return found;
 }
 

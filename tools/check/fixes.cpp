@@ -126,19 +126,34 @@ std::string noFixHelps(const std::vector<Fix>& fixes, const std::string& lookAt)
 std::string triedMessage(const Scenario& s, const std::vector<Fix>& runFixes, const Trial& run,
                          const Proposal& p,
                          const std::function<std::vector<Diagnostic>(const Scenario&)>& reread) {
+    const auto remains = [&](const Scenario& changed) {
+        const std::vector<Diagnostic> found = reread(changed);
+        return std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
+            // A finding about the file as a whole has no place to know it by: its words are its own.
+            return d.severity == p.severity && d.where.line == p.where.line &&
+                   d.where.column == p.where.column && (p.where.line != 0 || d.message == p.message());
+        });
+    };
+    if (!runFixes.empty()) {
+        // The run's own changes may answer it already: then none of its own is needed.
+        Scenario mended = s;
+        for (const Fix& made : runFixes)
+            made.apply(mended);
+        if (!remains(mended))
+            return p.diagnosis + "; the changes the run's findings offer answer it as well" +
+                   (run.passed() ? ", and the run then passes" : "");
+    }
     const std::string also = runFixes.empty() ? "" : ", and the changes the run's findings offer,";
+    // The first change after which the run passes; failing that, the first after which it fails
+    // further on; failing that, the first that leaves it failing as it did.
+    std::string best;
+    int bestRank = 3;
     for (const Fix& fix : p.fixes) {
         Scenario trial = s;
         fix.apply(trial);
         for (const Fix& made : runFixes)
             made.apply(trial);
-        const std::vector<Diagnostic> found = reread(trial);
-        const bool still = std::any_of(found.begin(), found.end(), [&](const Diagnostic& d) {
-            // A finding about the file as a whole has no place to know it by: its words are its own.
-            return d.severity == p.severity && d.where.line == p.where.line &&
-                   d.where.column == p.where.column && (p.where.line != 0 || d.message == p.message());
-        });
-        if (still) continue;
+        if (remains(trial)) continue;
         const Trial r = runTrial(trial);
         if (!noWorse(run, r)) continue;
         // A run that fails as it did, on what another finding answers, is not told again.
@@ -146,13 +161,17 @@ std::string triedMessage(const Scenario& s, const std::vector<Fix>& runFixes, co
         const bool asBefore = !r.passed() && !run.passed() &&
                               r.failed.front().name == run.failed.front().name && was && is &&
                               std::fabs(is->position - was->position) <= 1.0;
+        const int rank = r.passed() ? 0 : asBefore ? 2 : 1;
+        if (rank >= bestRank) continue;
         const std::string words = stopWords(r, p.stop);
         const std::string came = asBefore ? words + (words.empty() ? "" : "; ") + "the run still fails on " +
                                                 r.failed.front().name + ", as it does without it"
                                           : cameTo(r, p.stop, "the run then fails on ");
-        return p.diagnosis + ": with " + fix.text + also + " " + came;
+        best = p.diagnosis + ": with " + fix.text + also + " " + came;
+        bestRank = rank;
+        if (rank == 0) break;
     }
-    return p.diagnosis + noFixHelps(p.fixes, p.lookAt);
+    return best.empty() ? p.diagnosis + noFixHelps(p.fixes, p.lookAt) : best;
 }
 
 }  // namespace railcab::check

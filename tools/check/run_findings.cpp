@@ -613,6 +613,23 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
     Cause c;
     c.stop = k;
     const StopPoint& p = s.stops[k];
+    if (sim::behindStart(p, s.run.startPosition)) {
+        // Behind the start: the train never comes to it; start it where the line begins.
+        c.where = p.atPos;
+        // In the reading's words, which say the same.
+        c.what = "the stop " + p.name + " at " + metres(p.at) + " lies behind the train's start at " +
+                 metres(s.run.startPosition) + ": the train never reaches it";
+        double begins = p.at;
+        for (const RouteBeacon& b : s.beacons)
+            begins = std::min(begins, b.at);
+        for (const sim::SignalSection& sec : s.signals)
+            begins = std::min(begins, sec.from);
+        if (begins < p.at - p.tolerance)
+            c.fixes.push_back({"[run] start_position = " + valueText(begins),
+                               [begins](Scenario& x) { x.run.startPosition = begins; }});
+        c.lookAt = "move the stop, or the start ([run] start_position)";
+        return c;
+    }
     c.where = p.where;
     c.what = "the train runs through " + p.name + " without standing within " +
              sim::fixed(sim::kStopCaptureWindow, 0) + " m of it";

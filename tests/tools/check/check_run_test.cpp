@@ -127,6 +127,10 @@ const Mistake kMistakes[] = {
      "held by the reverser in neutral: no [[driver]] action puts the reverser forward",
      "with a [[driver]] action with reverser = 1 at time = 0.5 ", "[[driver]]\ntime = 1.0\n",
      "[[driver]]\ntime = 0.5\nreverser = 1\n\n[[driver]]\ntime = 1.0\n"},
+    {"a start past the first stop", kLine, "start_position = 0.0", "start_position = 3000.0", 29,
+     "the stop Kita at 1800.0 m lies behind the train's start at 3000.0 m: the train never reaches it",
+     "with [run] start_position = 0 the train stops 0.09 m short of Kita and the run passes",
+     "start_position = 3000.0", "start_position = 0.0"},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
