@@ -10,6 +10,7 @@
 
 #include "beacons/describe.h"
 #include "beacons/kinds.h"
+#include "check/fixes.h"
 #include "check/profile.h"
 #include "check/run_findings.h"
 #include "check/trial.h"
@@ -55,9 +56,17 @@ struct Context {
     std::optional<double> limit;
     bool ato;
     std::vector<Diagnostic>& out;
+    /// Where the findings whose change can be tried are kept, when the scenario is to be run.
+    std::vector<Proposal>* proposals = nullptr;
 
     void add(Severity severity, SourcePos where, std::string message, std::vector<Diagnostic> notes = {}) {
         out.push_back({severity, where, std::move(message), std::move(notes)});
+    }
+    /// A finding that offers a change to the scenario: as the reading words it, and kept to be
+    /// tried when the scenario is run.
+    void offer(Proposal p, std::vector<Diagnostic> notes = {}) {
+        out.push_back({p.severity, p.where, p.message(), std::move(notes)});
+        if (proposals != nullptr) proposals->push_back(std::move(p));
     }
 };
 
@@ -148,10 +157,15 @@ void checkBeacons(Context& c) {
         }
         if (b.at < c.start) {
             const std::string loss = lossOf(b);
-            c.add(Severity::Warning, b.atPos,
-                  beaconText(b) + " lies at " + metres(b.at) + ", behind the train's start at " +
-                      metres(c.start) + ", and is never passed" + (loss.empty() ? "" : ": " + loss) +
-                      "; place it at or after the start, or start the run before it ([run] start_position)");
+            Proposal p{Severity::Warning, b.atPos,
+                       beaconText(b) + " lies at " + metres(b.at) + ", behind the train's start at " +
+                           metres(c.start) + ", and is never passed" + (loss.empty() ? "" : ": " + loss),
+                       "; place it at or after the start, or start the run before it ([run] start_position)"};
+            p.fixes.push_back(beaconMoved(b, c.start, "at = " + valueText(c.start)));
+            p.fixes.push_back({"[run] start_position = " + valueText(b.at),
+                               [at = b.at](Scenario& x) { x.run.startPosition = at; }});
+            p.lookAt = "look at where the train is to pass it";
+            c.offer(std::move(p));
         } else if (c.limit && b.at > *c.limit) {
             c.add(Severity::Warning, b.atPos,
                   beaconText(b) + " lies at " + metres(b.at) + ", beyond where the run ends (" + c.end.what +
@@ -169,11 +183,19 @@ void checkSignals(Context& c) {
         if (!known) {
             const int32_t guess = sec.aspect + 100;
             const bool close = guess >= 101 && guess <= 112;
-            c.add(Severity::Error, sec.aspectPos,
-                  "aspect " + std::to_string(sec.aspect) +
-                      " is not one the train knows (101 to 112): it gives no signal speed, so under ATC the "
-                      "emergency brake holds the train from " +
-                      metres(sec.from) + (close ? "; did you mean " + std::to_string(guess) + "?" : ""));
+            Proposal p{Severity::Error, sec.aspectPos,
+                       "aspect " + std::to_string(sec.aspect) +
+                           " is not one the train knows (101 to 112): it gives no signal speed, so under ATC "
+                           "the emergency brake holds the train from " +
+                           metres(sec.from),
+                       close ? "; did you mean " + std::to_string(guess) + "?" : ""};
+            if (close) {
+                const size_t i = static_cast<size_t>(&sec - c.s.signals.data());
+                p.fixes.push_back({"aspect = " + std::to_string(guess),
+                                   [i, guess](Scenario& x) { x.signals[i].aspect = guess; }});
+            }
+            p.lookAt = "look at the aspect this section's signal shows";
+            c.offer(std::move(p));
         }
         if (previous != nullptr && previous->from == sec.from) {
             c.add(Severity::Warning, sec.fromPos,
@@ -322,8 +344,15 @@ void checkStoppingPoints(Context& c) {
         const double miss = target - ahead->at;
         if (std::fabs(miss) <= ahead->tolerance) continue;
         const double wanted = ahead->at - b.at;
+        Proposal tried{Severity::Error, b.fields[distanceField],
+                       aims + ", " + metres(std::fabs(miss)) + (miss < 0.0 ? " short of" : " past") +
+                           " the stop " + ahead->name + " at " + metres(ahead->at) + ", outside its " +
+                           sim::fixed(ahead->tolerance, 2) + " m tolerance",
+                       ""};
+        tried.stop = k;
         std::string fix;
         if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted)) {
+            tried.fixes.push_back(beaconField(b, "distance", static_cast<int32_t>(wanted)));
             const int32_t data = b.data - p.distance + static_cast<int32_t>(wanted);
             fix = !b.named
                       ? "give data = " + std::to_string(data) + " (distance " + distanceText(wanted) + ")"
@@ -332,10 +361,11 @@ void checkStoppingPoints(Context& c) {
         } else {
             fix = "place the beacon at " + metres(ahead->at - p.distance);
         }
-        c.add(Severity::Error, b.fields[distanceField],
-              aims + ", " + metres(std::fabs(miss)) + (miss < 0.0 ? " short of" : " past") + " the stop " +
-                  ahead->name + " at " + metres(ahead->at) + ", outside its " +
-                  sim::fixed(ahead->tolerance, 2) + " m tolerance: " + fix);
+        tried.fixes.push_back(beaconMoved(b, ahead->at - p.distance,
+                                          "the beacon placed at = " + valueText(ahead->at - p.distance)));
+        tried.untried = ": " + fix;
+        tried.lookAt = "look at what TASC is to stop the train by at " + ahead->name;
+        c.offer(std::move(tried));
     }
     if (!c.ato) return;
     // The ATO stops only where TASC brakes it; without a stopping point it runs through.
@@ -349,13 +379,17 @@ void checkStoppingPoints(Context& c) {
                              !(c.s.run.endPosition && st.at > *c.s.run.endPosition) && !shared;
         if (reached && !served[k]) {
             const double place = std::max(previous, st.at - 500.0);
-            c.add(Severity::Error, st.where,
-                  "no stopping-point beacon for this " + std::to_string(cars) +
-                      "-car train lies before the stop " + st.name + " at " + metres(st.at) +
-                      ": under ATO the train runs through it; place a stopping_point beacon before it, e.g. "
-                      "at = " +
-                      decimal(place) + " with distance = " + distanceText(std::round(st.at - place)),
-                  std::move(otherTrains[k]));
+            Proposal p{Severity::Error, st.where,
+                       "no stopping-point beacon for this " + std::to_string(cars) +
+                           "-car train lies before the stop " + st.name + " at " + metres(st.at) +
+                           ": under ATO the train runs through it",
+                       "; place a stopping_point beacon before it, e.g. at = " + decimal(place) +
+                           " with distance = " + distanceText(std::round(st.at - place))};
+            if (std::round(st.at - place) <= 9999.0)
+                p.fixes.push_back(stoppingPointAdded(place, std::round(st.at - place)));
+            p.lookAt = "look at where TASC can take the train from to stop it at " + st.name;
+            p.stop = k;
+            c.offer(std::move(p), std::move(otherTrains[k]));
         }
         previous = st.at;
     }
@@ -378,12 +412,15 @@ void checkDriver(Context& c) {
                       "): it never happens");
         } else if (t.kind == TriggerKind::AfterStop && run.endAtLastStop && !c.s.stops.empty() &&
                    t.stop == c.s.stops.back().name && t.value * 1000.0 >= sim::kRunOnAfterLastStopMs) {
-            c.add(Severity::Warning, a.triggerPos,
-                  "the run ends " + seconds(sim::kRunOnAfterLastStopMs / 1000.0) +
-                      " after the doors close at the last stop, " + t.stop + ", so this action " +
-                      seconds(t.value) +
-                      " after them never happens; set [run] end_at_last_stop = false "
-                      "(with a duration) to see it");
+            Proposal p{Severity::Warning, a.triggerPos,
+                       "the run ends " + seconds(sim::kRunOnAfterLastStopMs / 1000.0) +
+                           " after the doors close at the last stop, " + t.stop + ", so this action " +
+                           seconds(t.value) + " after them never happens",
+                       "; set [run] end_at_last_stop = false (with a duration) to see it"};
+            p.fixes.push_back(
+                {"[run] end_at_last_stop = false", [](Scenario& x) { x.run.endAtLastStop = false; }});
+            p.lookAt = "look at how long the run goes on ([run] duration)";
+            c.offer(std::move(p));
         }
     }
 }
@@ -428,11 +465,10 @@ void checkTrain(Context& c) {
     }
 }
 
-}  // namespace
-
-std::vector<Diagnostic> checkScenario(const Scenario& s) {
+/// The reading's findings; with `proposals`, those that offer a change keep it there to be tried.
+std::vector<Diagnostic> readFindings(const Scenario& s, std::vector<Proposal>* proposals) {
     std::vector<Diagnostic> out;
-    Context c{s, s.run.startPosition, routeEnd(s), std::nullopt, drivesByAto(s), out};
+    Context c{s, s.run.startPosition, routeEnd(s), std::nullopt, drivesByAto(s), out, proposals};
     if (s.run.endPosition) {
         c.limit = *s.run.endPosition;
     } else if (c.end.at) {
@@ -447,9 +483,17 @@ std::vector<Diagnostic> checkScenario(const Scenario& s) {
     RouteProfile profile = routeProfile(s);
     for (Diagnostic& d : profile.findings)
         out.push_back(std::move(d));
+    if (proposals != nullptr) {
+        for (Proposal& p : profile.proposals)
+            proposals->push_back(std::move(p));
+    }
     sortByPlace(out);
     return out;
 }
+
+}  // namespace
+
+std::vector<Diagnostic> checkScenario(const Scenario& s) { return readFindings(s, nullptr); }
 
 std::vector<Diagnostic> checkAndRun(const Scenario& read) {
     // A stop written in kilometres: the rest is checked, and run, with it in metres, so that no
@@ -464,7 +508,8 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
             slip.reset();
     }
     const Scenario s = slip ? mendUnitSlip(read, *slip) : read;
-    std::vector<Diagnostic> found = checkScenario(s);
+    std::vector<Proposal> proposals;
+    std::vector<Diagnostic> found = readFindings(s, &proposals);
     const Trial run = slip || !asWritten ? runTrial(s) : std::move(*asWritten);
     if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten));
     if (!run.ran) {
@@ -472,7 +517,8 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
         return found;
     }
     // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
-    for (Diagnostic& d : runFindings(s, run)) {
+    std::vector<Fix> runFixes;
+    for (Diagnostic& d : runFindings(s, run, &runFixes)) {
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const Diagnostic& x) {
                                        return d.where.line != 0 && x.where.line == d.where.line &&
@@ -481,7 +527,28 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
                     found.end());
         found.push_back(std::move(d));
     }
+    // The reading's own changes, tried on what the run left of them, with the run's own changes
+    // made: the run as the author will have it once those are. Each try is a run, so only the
+    // findings that are printed are tried; past them the changes keep their untried words.
     sortByPlace(found);
+    std::optional<Trial> mendedRun;
+    for (size_t i = 0; i < found.size() && i < output::kMaxFindingsShown; ++i) {
+        Diagnostic& d = found[i];
+        for (const Proposal& p : proposals) {
+            if (p.severity != d.severity || p.where.line != d.where.line ||
+                p.where.column != d.where.column || p.message() != d.message)
+                continue;
+            if (p.fixes.empty()) break;
+            if (!mendedRun) {
+                Scenario mended = s;
+                for (const Fix& fix : runFixes)
+                    fix.apply(mended);
+                mendedRun = runFixes.empty() ? run : runTrial(mended);
+            }
+            d.message = triedMessage(s, runFixes, *mendedRun, p, checkScenario);
+            break;
+        }
+    }
     return found;
 }
 

@@ -62,6 +62,11 @@ private:
     void checkStart();
     void checkStandAtSectionEnd(double sectionEnd, double next);
     void closeRows();
+    /// A finding whose change is tried when the scenario is run.
+    void offer(Proposal p) {
+        out_.findings.push_back({p.severity, p.where, p.message(), {}});
+        out_.proposals.push_back(std::move(p));
+    }
 
     const Scenario& s_;
     const RouteEnd end_;
@@ -127,6 +132,7 @@ void ProfileWalk::passSection(const RouteBeacon& b) {
     const float before = st_.atcCurrentSpeed;
     const float previousStart = st_.atcPreviousSpeed;
     const bool first = sectionBeacon_ == nullptr;
+    const RouteBeacon* previous = sectionBeacon_;
     setBeaconData(st_, BeaconData{b.type, 0, 0.0f, b.data});
     sectionBeacon_ = &b;
     sectionStart_ = b.at;
@@ -147,20 +153,25 @@ void ProfileWalk::passSection(const RouteBeacon& b) {
         first ? "there is no section before this one, so the ATC's curve stands at " + speed(before) +
                     " where it is passed"
               : "the previous section's braking curve stands at " + speed(before) + " here";
-    out_.findings.push_back(
-        {Severity::Warning,
-         b.fields[1],
-         "this ATC section asks " + speed(merged) + " from " + metres(b.at) + ", but the train gets " +
-             speed(st_.atcPreviousSpeed) + " for the whole section: " + curve +
-             ", and a section whose speed falls (" + falls +
-             ") starts from the speed the old curve had brought the train down to, or "
-             "from the lower of its end "
-             "and advance speeds where that is higher. To give the train " +
-             speed(merged) + ", " +
-             (raisePrevious ? "let the previous section end at " + speed(merged) + ", or " : "") +
-             "make this section constant (start, end and advance " + speed(merged) +
-             ") and put the fall in the section after it",
-         {}});
+    const std::string constant = "make this section constant (start, end and advance " + speed(merged) +
+                                 ") and put the fall in the section after it";
+    Proposal p{Severity::Warning, b.fields[1],
+               "this ATC section asks " + speed(merged) + " from " + metres(b.at) + ", but the train gets " +
+                   speed(st_.atcPreviousSpeed) + " for the whole section: " + curve +
+                   ", and a section whose speed falls (" + falls +
+                   ") starts from the speed the old curve had brought the train down to, or "
+                   "from the lower of its end "
+                   "and advance speeds where that is higher",
+               ". To give the train " + speed(merged) + ", " +
+                   (raisePrevious ? "let the previous section end at " + speed(merged) + ", or " : "") +
+                   constant};
+    if (raisePrevious && previous != nullptr) {
+        Fix f = beaconField(*previous, "end", static_cast<int32_t>(std::lround(merged)));
+        f.text = "the previous section's " + f.text + " (line " + std::to_string(previous->where.line) + ")";
+        p.fixes.push_back(std::move(f));
+    }
+    p.lookAt = "to give the train " + speed(merged) + ", " + constant;
+    offer(std::move(p));
 }
 
 void ProfileWalk::passSignal(const SignalSection& sec) {
@@ -249,15 +260,16 @@ void ProfileWalk::checkStart() {
     const double start = s_.run.startPosition;
     const std::string after = "after the train's start at " + metres(start) +
                               ": until the train passes it the ATC has no speed, and once in charge it holds "
-                              "the emergency brake, so the train cannot get there under ATC; ";
+                              "the emergency brake, so the train cannot get there under ATC";
     if (st_.atcRoutePreviousSpeed < 0.0f) {
         if (nextSection_ < sections_.size()) {
             const RouteBeacon& first = *sections_[nextSection_];
-            out_.findings.push_back({Severity::Warning,
-                                     first.atPos,
-                                     "the first ATC section beacon lies at " + metres(first.at) + ", " +
-                                         after + "place one at or before " + metres(start),
-                                     {}});
+            Proposal p{Severity::Warning, first.atPos,
+                       "the first ATC section beacon lies at " + metres(first.at) + ", " + after,
+                       "; place one at or before " + metres(start)};
+            p.fixes.push_back(beaconMoved(first, start, "at = " + valueText(start)));
+            p.lookAt = "look at where the ATC is to take charge of the train";
+            offer(std::move(p));
         } else {
             out_.findings.push_back(
                 {Severity::Warning,
@@ -279,21 +291,26 @@ void ProfileWalk::checkStart() {
                                      {}});
         } else if (!s_.signals.empty()) {
             const SignalSection& first = s_.signals.front();
-            out_.findings.push_back({Severity::Warning,
-                                     first.fromPos,
-                                     "the first signal section starts at " + metres(first.from) + ", " +
-                                         after + "let a [[route.section]] start at or before " +
-                                         metres(start),
-                                     {}});
+            Proposal p{Severity::Warning, first.fromPos,
+                       "the first signal section starts at " + metres(first.from) + ", " + after,
+                       "; let a [[route.section]] start at or before " + metres(start)};
+            p.fixes.push_back(
+                {"from = " + valueText(start), [start](Scenario& x) { x.signals[0].from = start; }});
+            p.lookAt = "look at the signal the train starts under";
+            offer(std::move(p));
         } else {
-            out_.findings.push_back(
-                {Severity::Warning,
-                 {},
-                 "the route has no [[route.section]]: without a signal aspect the ATC has "
-                 "no signal speed, and under ATC the emergency brake holds the train; add one "
-                 "from the start, e.g. from = " +
-                     decimal(start) + " with aspect = 110",
-                 {}});
+            Proposal p{Severity::Warning,
+                       {},
+                       "the route has no [[route.section]]: without a signal aspect the ATC has "
+                       "no signal speed, and under ATC the emergency brake holds the train",
+                       "; add one from the start, e.g. from = " + decimal(start) + " with aspect = 110"};
+            p.fixes.push_back({"a [[route.section]] from = " + valueText(start) + " with aspect = 110",
+                               [start](Scenario& x) {
+                                   // The route has none: this one is all of them.
+                                   x.signals.assign(1, sim::SignalSection{start, 110, {}, {}, {}});
+                               }});
+            p.lookAt = "look at the signal the train starts under";
+            offer(std::move(p));
         }
     }
 }
@@ -309,17 +326,25 @@ void ProfileWalk::checkStandAtSectionEnd(double sectionEnd, double next) {
                                       ? end_.what
                                       : "the next signal section at " + metres(next);
     std::string fix = "give it an end speed";
+    Proposal p{Severity::Warning, sectionBeacon_->fields[2],
+               "this ATC section ends at " + metres(sectionEnd) +
+                   " with no end speed, so the ATC brakes the train to a stand there, " +
+                   metres(next - sectionEnd) + " short of " + nextThing,
+               ""};
+    if (toNextSection) {
+        const int32_t nextStart = decodeAtcSection(sections_[nextSection_]->data).start;
+        if (nextStart > 0) p.fixes.push_back(beaconField(*sectionBeacon_, "end", nextStart));
+    }
     if (toNextSection && length <= 999.0) {
         char buf[64];
         std::snprintf(buf, sizeof buf, "%.0f", std::ceil(length));
         fix += ", or length " + std::string(buf) + " to reach it";
+        p.fixes.push_back(beaconField(*sectionBeacon_, "length", static_cast<int32_t>(std::ceil(length))));
     }
-    out_.findings.push_back({Severity::Warning,
-                             sectionBeacon_->fields[2],
-                             "this ATC section ends at " + metres(sectionEnd) +
-                                 " with no end speed, so the ATC brakes the train to a stand there, " +
-                                 metres(next - sectionEnd) + " short of " + nextThing + ": " + fix,
-                             {}});
+    p.untried = ": " + fix;
+    p.lookAt = "look at the speed the train is to have where the section ends";
+    out_.findings.push_back({p.severity, p.where, p.message(), {}});
+    out_.proposals.push_back(std::move(p));
 }
 
 void ProfileWalk::closeRows() {

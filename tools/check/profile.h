@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/diagnostics.h"
+#include "check/fixes.h"
 #include "scenario/scenario.h"
 
 namespace railcab::check {
@@ -37,6 +38,8 @@ struct RouteProfile {
     /// What the profile shows an author would not want: a section speed that the previous curve
     /// lowers, a section that brakes the train to a stand short of the next, no speed at the start.
     std::vector<Diagnostic> findings;
+    /// The findings whose change can be tried in a run.
+    std::vector<Proposal> proposals;
 };
 
 RouteProfile routeProfile(const sim::Scenario& s);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "cab/keys.h"
+#include "check/fixes.h"
 #include "core/constants.h"
 #include "protection/atc_profile.h"
 #include "runs/checked_run.h"
@@ -32,31 +33,13 @@ using sim::StopPoint;
 using sim::StopResult;
 using sim::TriggerKind;
 
-constexpr size_t kNoStop = std::numeric_limits<size_t>::max();
 /// Failures followed one after the other, each with the fixes of those before it made.
 constexpr int kMaxRounds = 6;
 /// Runs a hand-driven brake point is moved in, towards the stop.
 constexpr int kBrakePointTries = 5;
 
-/// A value as an author writes it: "500", "0.5", "1612.35".
-std::string valueText(double v) {
-    std::string t = sim::fixed(v, 2);
-    while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.')) {
-        const bool dot = t.back() == '.';
-        t.pop_back();
-        if (dot) break;
-    }
-    return t;
-}
-
 std::string secondsText(double v) { return sim::fixed(v, 1) + " s"; }
 std::string metresText(double v) { return sim::fixed(v, 2) + " m"; }
-
-/// A change to try: applied to a copy of the scenario.
-struct Fix {
-    std::string text;  ///< as the author writes it: "tolerance = 0.5"
-    std::function<void(Scenario&)> apply;
-};
 
 /// A failure traced to its cause.
 struct Cause {
@@ -67,46 +50,6 @@ struct Cause {
     std::string lookAt;      ///< what to look at when none works
     size_t stop = kNoStop;   ///< the stop whose outcome a fix is told by
 };
-
-/// The beacon data with one field of its kind set to `value`, the others kept.
-int32_t withField(int32_t type, int32_t data, const char* key, int32_t value) {
-    for (const BeaconField& f : kBeaconFields) {
-        if (f.type != type || std::string_view(f.key) != key) continue;
-        // The field's digits: as many as its largest value has.
-        int32_t digits = 10;
-        while (digits <= f.maximum)
-            digits *= 10;
-        const int32_t old = (data / f.scale) % digits;
-        return data - old * f.scale + value * f.scale;
-    }
-    return data;
-}
-
-/// The index of the beacon in `s` written at `where`, to change it in a copy.
-size_t beaconIndex(const Scenario& s, const RouteBeacon& b) {
-    return static_cast<size_t>(&b - s.beacons.data());
-}
-
-Fix beaconField(const Scenario& s, const RouteBeacon& b, const char* key, int32_t value) {
-    const size_t i = beaconIndex(s, b);
-    const std::string name = std::string(key) == "distance" ? "distance" : key;
-    const std::string text = b.named ? name + " = " + std::to_string(value)
-                                     : "data = " + std::to_string(withField(b.type, b.data, key, value));
-    return {text, [i, key, value](Scenario& c) {
-                RouteBeacon& x = c.beacons[i];
-                x.data = withField(x.type, x.data, key, value);
-            }};
-}
-
-/// The beacon moved to `at`, the route kept in position order as the reader keeps it.
-Fix beaconMoved(const Scenario& s, const RouteBeacon& b, double at, std::string text) {
-    const size_t i = beaconIndex(s, b);
-    return {std::move(text), [i, at](Scenario& x) {
-                x.beacons[i].at = at;
-                std::stable_sort(x.beacons.begin(), x.beacons.end(),
-                                 [](const RouteBeacon& p, const RouteBeacon& q) { return p.at < q.at; });
-            }};
-}
 
 /// The last beacon of `type` the front has passed at `position`, from the start on.
 const RouteBeacon* lastBeacon(const Scenario& s, int32_t type, double position,
@@ -177,6 +120,27 @@ Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
             return c;
         }
     }
+    if (signal == nullptr && lastBeacon(s, BEACON_ATC_SECTION, position) != nullptr) {
+        // The ATC sections give a route speed; no signal section gives the train an aspect.
+        c.lookAt = "let a [[route.section]] with the aspect the signal shows start at or before " +
+                   metresText(start);
+        if (s.signals.empty()) {
+            c.what = "the route has no [[route.section]], so the train has no signal aspect and " + held;
+            c.fixes.push_back({"a [[route.section]] from = " + valueText(start) + " with aspect = 110",
+                               [start](Scenario& x) {
+                                   x.signals.assign(1, sim::SignalSection{start, 110, {}, {}, {}});
+                               }});
+            return c;
+        }
+        const sim::SignalSection& first = s.signals.front();
+        c.where = first.fromPos;
+        c.what = "the first signal section starts at " + metresText(first.from) +
+                 ", after the train's start at " + metresText(start) +
+                 ", so the train has no signal aspect there and " + held;
+        c.fixes.push_back(
+            {"from = " + valueText(start), [start](Scenario& x) { x.signals[0].from = start; }});
+        return c;
+    }
     const RouteBeacon* behind = nullptr;
     for (const RouteBeacon& b : s.beacons) {
         if (b.type == BEACON_ATC_SECTION && b.at < start) behind = &b;
@@ -190,7 +154,7 @@ Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
         c.fixes.push_back(
             {"start_position = " + valueText(b.at), [at = b.at](Scenario& x) { x.run.startPosition = at; }});
         c.fixes.push_back(beaconMoved(
-            s, b, start,
+            b, start,
             "the beacon at line " + std::to_string(b.where.line) + " placed at = " + valueText(start)));
         return c;
     }
@@ -200,7 +164,7 @@ Cause noAtcSpeed(const Scenario& s, double position, const std::string& held) {
         c.what = "the first ATC section beacon lies at " + metresText(ahead->at) +
                  ", ahead of the train's start at " + metresText(start) + ": " + held;
         c.lookAt = "place an ATC section beacon at or before " + metresText(start);
-        c.fixes.push_back(beaconMoved(s, *ahead, start, "at = " + valueText(start)));
+        c.fixes.push_back(beaconMoved(*ahead, start, "at = " + valueText(start)));
         return c;
     }
     if (ahead != nullptr) {
@@ -229,7 +193,7 @@ Cause atcStand(const Scenario& s, const Stand& st) {
                  " the ATC allows the train no speed and brakes it to a stand: " + stood;
         for (const int32_t v :
              {a.end, a.advance, before != nullptr ? decodeAtcSection(before->data).start : 0}) {
-            if (v > 0) c.fixes.push_back(beaconField(s, *b, "start", v));
+            if (v > 0) c.fixes.push_back(beaconField(*b, "start", v));
         }
         c.lookAt = "give the section a start speed";
     } else if (a.end == 0 && a.length > 0 && (next == nullptr || b->at + a.length < next->at)) {
@@ -239,10 +203,10 @@ Cause atcStand(const Scenario& s, const Stand& st) {
             ", before the next section beacon, so the ATC brakes the train to a stand at its end: " + stood;
         if (next != nullptr) {
             const int32_t nextStart = decodeAtcSection(next->data).start;
-            if (nextStart > 0) c.fixes.push_back(beaconField(s, *b, "end", nextStart));
+            if (nextStart > 0) c.fixes.push_back(beaconField(*b, "end", nextStart));
             const double gap = next->at - b->at;
             if (gap <= 999.0 && gap == std::floor(gap))
-                c.fixes.push_back(beaconField(s, *b, "length", static_cast<int32_t>(gap)));
+                c.fixes.push_back(beaconField(*b, "length", static_cast<int32_t>(gap)));
         }
         c.lookAt = "give it an end speed";
     } else {
@@ -271,12 +235,15 @@ Cause deadRail(const Scenario& s, const Stand& st) {
     if (on != nullptr && on->data == POWERRAIL_ON) {
         c.what += "; with the beacon at " + metresText(on->at) +
                   " switching it on, the two look the wrong way round";
-        const size_t i = beaconIndex(s, *on), k = beaconIndex(s, *off);
+        const sim::SourcePos onAt = on->where, offAt = off->where;
         c.fixes.push_back({"the two swapped (rail = \"off\" at " + valueText(on->at) + ", rail = \"on\" at " +
                                valueText(off->at) + ")",
-                           [i, k](Scenario& x) {
-                               x.beacons[i].data = POWERRAIL_OFF;
-                               x.beacons[k].data = POWERRAIL_ON;
+                           [onAt, offAt](Scenario& x) {
+                               RouteBeacon* first = writtenBeacon(x, onAt);
+                               RouteBeacon* second = writtenBeacon(x, offAt);
+                               if (first == nullptr || second == nullptr) return;
+                               first->data = POWERRAIL_OFF;
+                               second->data = POWERRAIL_ON;
                            }});
     }
     c.lookAt = "switch the rail on again after the gap with a power_rail beacon (rail = \"on\")";
@@ -426,6 +393,12 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         }
         return c;
     }
+    // The stopping point TASC took, when it aims outside the tolerance, before what TASC makes of it.
+    const RouteBeacon* b = lastBeacon(s, BEACON_STOPPING_POINT, p.at, [&](const RouteBeacon& x) {
+        return stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
+    });
+    const bool aimedElsewhere =
+        b != nullptr && std::fabs(b->at + decodeStoppingPoint(b->data).distance - p.at) > p.tolerance;
     if (const DriverAction* a = brakePoint(s, k); a != nullptr && t.summary.tascBrake.count == 0) {
         c.where = a->triggerPos;
         c.what = "the driver brakes at " + metresText(a->trigger.value) + " (brake " +
@@ -436,7 +409,7 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         brakePointFixes(s, t, k, c);
         return c;
     }
-    if (t.summary.tascBrake.count > 0 && std::fabs(r.error) < 5.0) {
+    if (t.summary.tascBrake.count > 0 && std::fabs(r.error) < 5.0 && !aimedElsewhere) {
         const VehicleSpec& v = s.train.spec;
         c.where = keyPlace(s, "train.cancel_notch", s.train.where);
         c.what =
@@ -459,16 +432,13 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
         return c;
     }
     // TASC aimed elsewhere: the stopping point the train took.
-    const RouteBeacon* b = lastBeacon(s, BEACON_STOPPING_POINT, p.at, [&](const RouteBeacon& x) {
-        return stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
-    });
     if (b != nullptr) {
         const StoppingPoint sp = decodeStoppingPoint(b->data);
         c.where = b->fields[2];
         c.what = "this stopping point aims TASC at " + metresText(b->at + sp.distance) + ": " + stands;
         const double wanted = p.at - b->at;
         if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
-            c.fixes.push_back(beaconField(s, *b, "distance", static_cast<int32_t>(wanted)));
+            c.fixes.push_back(beaconField(*b, "distance", static_cast<int32_t>(wanted)));
         c.lookAt = "aim the stopping point at the stop";
         return c;
     }
@@ -563,9 +533,9 @@ Cause tascElsewhere(const Scenario& s, const Stand& st) {
              ", where no stop is: " + stood;
     const double wanted = s.stops[k].at - b->at;
     if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
-        c.fixes.push_back(beaconField(s, *b, "distance", static_cast<int32_t>(wanted)));
+        c.fixes.push_back(beaconField(*b, "distance", static_cast<int32_t>(wanted)));
     const double placed = s.stops[k].at - sp.distance;
-    c.fixes.push_back(beaconMoved(s, *b, placed, "the beacon placed at = " + valueText(placed)));
+    c.fixes.push_back(beaconMoved(*b, placed, "the beacon placed at = " + valueText(placed)));
     c.lookAt = "aim the stopping point at " + st.stop;
     return c;
 }
@@ -602,6 +572,28 @@ Cause standCause(const Scenario& s, const Trial& t, const Stand& st) {
             "add [[driver]] actions with key = \"master_switch\", then key = \"mode_up\" (cab on, ATC, ATO)";
         return c;
     }
+    const bool reverserSet = std::any_of(s.actions.begin(), s.actions.end(), [](const DriverAction& a) {
+        return a.kind == ActionKind::Reverser && a.value != 0;
+    });
+    if (st.hold.kind == HoldKind::ReverserNeutral && !reverserSet) {
+        c.what += ": no [[driver]] action puts the reverser forward";
+        // Before the cab comes up, as a driver sets it.
+        double first = 0.5;
+        for (const DriverAction& a : s.actions) {
+            if (a.trigger.kind == TriggerKind::Time) first = std::min(first, a.trigger.value);
+        }
+        const double when = first >= 0.5 ? 0.5 : 0.0;
+        c.fixes.push_back(
+            {"a [[driver]] action with reverser = 1 at time = " + valueText(when), [when](Scenario& x) {
+                 DriverAction forward;
+                 forward.trigger = {TriggerKind::Time, when, ""};
+                 forward.kind = ActionKind::Reverser;
+                 forward.value = 1;
+                 x.actions.push_back(forward);
+             }});
+        c.lookAt = "add a [[driver]] action with reverser = 1 before the start";
+        return c;
+    }
     // The driver's action last before it, or last while it lasts when the train never left.
     const double until = st.atStart ? st.from + st.seconds : st.from;
     const DriverAction* last = nullptr;
@@ -621,6 +613,23 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
     Cause c;
     c.stop = k;
     const StopPoint& p = s.stops[k];
+    if (sim::behindStart(p, s.run.startPosition)) {
+        // Behind the start: the train never comes to it; start it where the line begins.
+        c.where = p.atPos;
+        // In the reading's words, which say the same.
+        c.what = "the stop " + p.name + " at " + metres(p.at) + " lies behind the train's start at " +
+                 metres(s.run.startPosition) + ": the train never reaches it";
+        double begins = p.at;
+        for (const RouteBeacon& b : s.beacons)
+            begins = std::min(begins, b.at);
+        for (const sim::SignalSection& sec : s.signals)
+            begins = std::min(begins, sec.from);
+        if (begins < p.at - p.tolerance)
+            c.fixes.push_back({"[run] start_position = " + valueText(begins),
+                               [begins](Scenario& x) { x.run.startPosition = begins; }});
+        c.lookAt = "move the stop, or the start ([run] start_position)";
+        return c;
+    }
     c.where = p.where;
     c.what = "the train runs through " + p.name + " without standing within " +
              sim::fixed(sim::kStopCaptureWindow, 0) + " m of it";
@@ -630,16 +639,16 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
         return x.at >= from && stoppingPointApplies(decodeStoppingPoint(x.data), s.train.spec.cars);
     });
     if (aimed != nullptr) {
-        // TASC took a stopping point, and it lies beyond the stop.
+        // TASC took a stopping point, and it aims away from the stop.
         const StoppingPoint sp = decodeStoppingPoint(aimed->data);
         const double target = aimed->at + sp.distance;
-        if (target <= p.at + p.tolerance) return c;
+        if (std::fabs(target - p.at) <= p.tolerance) return c;
         c.where = aimed->fields[2];
         c.what = "this stopping point aims TASC at " + metresText(target) + ", " +
                  sim::againstPoint(target - p.at) + " " + p.name + ": " + c.what;
         const double wanted = p.at - aimed->at;
         if (wanted >= 0.0 && wanted <= 9999.0 && wanted == std::floor(wanted))
-            c.fixes.push_back(beaconField(s, *aimed, "distance", static_cast<int32_t>(wanted)));
+            c.fixes.push_back(beaconField(*aimed, "distance", static_cast<int32_t>(wanted)));
         c.lookAt = "aim the stopping point at " + p.name;
         return c;
     }
@@ -648,21 +657,7 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
               std::to_string(s.train.spec.cars) + "-car train lies between " + metresText(from) + " and it";
     const double place = std::max(from, p.at - 500.0);
     const double distance = std::round(p.at - place);
-    if (distance >= 0.0 && distance <= 9999.0) {
-        RouteBeacon b;
-        b.at = place;
-        b.type = BEACON_STOPPING_POINT;
-        b.data = static_cast<int32_t>(distance);
-        b.named = true;
-        c.fixes.push_back({"a [[route.beacon]] at = " + valueText(place) +
-                               " with kind = \"stopping_point\" and distance = " + valueText(distance),
-                           [b](Scenario& x) {
-                               x.beacons.push_back(b);
-                               std::stable_sort(
-                                   x.beacons.begin(), x.beacons.end(),
-                                   [](const RouteBeacon& q, const RouteBeacon& r) { return q.at < r.at; });
-                           }});
-    }
+    if (distance >= 0.0 && distance <= 9999.0) c.fixes.push_back(stoppingPointAdded(place, distance));
     return c;
 }
 
@@ -704,17 +699,6 @@ bool gone(const Trial& before, const Failure& f, const Trial& after) {
     const std::optional<Failure> g = after.firstFailure();
     if (!g) return after.failed.size() < before.failed.size();
     return g->position > f.position + 1.0;
-}
-
-/// What the run comes to with a fix: "the train stops 0.09 m short of Kita and the run passes".
-std::string outcome(const Trial& fixed, const Cause& c) {
-    std::string words;
-    if (c.stop < fixed.run.stops.size() && fixed.run.stops[c.stop].reached)
-        words = "the train stops " + sim::againstPoint(fixed.run.stops[c.stop].error) + " " +
-                fixed.run.stops[c.stop].stop.name;
-    if (fixed.passed()) return words + (words.empty() ? "" : " and ") + "the run passes";
-    return words + (words.empty() ? "" : "; ") + "that failure is gone, and the run then fails on " +
-           fixed.failed.front().name + ": " + fixed.failed.front().text;
 }
 
 }  // namespace
@@ -768,7 +752,7 @@ Diagnostic unitSlipFinding(const Scenario& s, const UnitSlip& slip, const Trial&
     return d;
 }
 
-std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run) {
+std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run, std::vector<Fix>* offered) {
     std::vector<Diagnostic> out;
     if (!run.ran) return out;
     Scenario current = s;
@@ -796,17 +780,15 @@ std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run) {
             fix.apply(trial);
             Trial r = runTrial(trial);
             if (!gone(t, *f, r)) continue;
-            message += ": with " + fix.text + " " + outcome(r, c);
+            message += ": with " + fix.text + " " +
+                       cameTo(r, c.stop, "that failure is gone, and the run then fails on ");
             current = std::move(trial);
             fixed = std::move(r);
+            if (offered != nullptr) offered->push_back(fix);
             break;
         }
         if (!fixed) {
-            std::string tried;
-            for (const Fix& fix : c.fixes)
-                tried += (tried.empty() ? "" : ", ") + fix.text;
-            if (!tried.empty()) message += "; no change tried helps (" + tried + ")";
-            if (!c.lookAt.empty()) message += (tried.empty() ? "; " : ": ") + c.lookAt;
+            message += noFixHelps(c.fixes, c.lookAt);
         }
         out.push_back({c.severity, c.where, std::move(message), {}});
         if (!fixed) break;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check/diagnostics.h"
+#include "check/fixes.h"
 #include "check/trial.h"
 #include "scenario/scenario.h"
 
@@ -28,7 +29,9 @@ sim::Scenario mendUnitSlip(const sim::Scenario& s, const UnitSlip& slip);
 
 /// The findings of the scenario's run (`run`, made by runTrial), at most one for each failure the
 /// run has in turn: once a failure has a fix that works, the run with it shows the next one.
-std::vector<Diagnostic> runFindings(const sim::Scenario& s, const Trial& run);
+/// `offered`, when given, gets the fixes offered, in the order they were made.
+std::vector<Diagnostic> runFindings(const sim::Scenario& s, const Trial& run,
+                                    std::vector<Fix>* offered = nullptr);
 
 /// The finding for a unit slip, its fix tried.
 Diagnostic unitSlipFinding(const sim::Scenario& s, const UnitSlip& slip, const Trial& run);

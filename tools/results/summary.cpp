@@ -32,7 +32,7 @@ bool spell(Spells& sp, bool& on, bool now, double dt) {
 std::string emergencyCause(const FrameView& f, int32_t emergencyNotch) {
     const PluginState* s = f.internal;
     if (f.panel[PANEL_LAMP_ATC_EMG] != 0)
-        return "ATC: it has no speed for the train (no ATC section beacon has given one)";
+        return "ATC: it has no speed for the train (" + noAtcSpeedWhy(s) + ")";
     if (f.record.driverBrake >= emergencyNotch) return "the driver's emergency brake";
     if (f.panel[PANEL_LAMP_ATO] == PANEL_ATO_RED) return "the ATO: the ATC has no speed for the train";
     if (f.record.handles.brake == kHoldingNotch && std::fabs(f.record.speed) <= 0.5f) {

@@ -43,16 +43,33 @@ Hold noPower(const HoldView& v) {
     return {HoldKind::NoPower, kNone};
 }
 
+/// Why the ATC's braking curve allows no speed where the train stands, where the route says.
+std::string atcStandCause(const PluginState& s) {
+    if (s.atcCurrentSpeed != 0.0f) return "";
+    if (s.atcRoutePreviousSpeed == 0.0f) return "the ATC section it is in starts at 0 km/h";
+    if (s.atcRouteNextSpeed < 0.0f && s.atcRemainingSectionLength <= 0.0f)
+        return "the ATC section it is in has ended, and it gives no end speed";
+    return "";
+}
+
 }  // namespace
+
+std::string noAtcSpeedWhy(const PluginState* s) {
+    if (s != nullptr && s->atcRoutePreviousSpeed >= 0.0f && s->atcSignalPreviousSpeed < 0.0f)
+        return "the signal section it is in gives no signal speed";
+    return "no ATC section beacon has given one";
+}
 
 Hold whatHolds(const HoldView& v) {
     const PluginState* s = v.internal;
-    if (v.panel[PANEL_LAMP_ATC_EMG] != 0) return {HoldKind::AtcEmergency, kNone};
+    if (v.panel[PANEL_LAMP_ATC_EMG] != 0) return {HoldKind::AtcEmergency, kNone, noAtcSpeedWhy(s)};
     if (v.returned.brake >= v.emergencyNotch) return {HoldKind::Emergency, kNone};
     Hold hold;
     if (cabHold(v, hold)) return hold;
-    if (v.panel[PANEL_LAMP_ATC_SRV] != 0)
-        return {HoldKind::Atc, s != nullptr ? static_cast<double>(s->atcCurrentSpeed) : kNone};
+    if (v.panel[PANEL_LAMP_ATC_SRV] != 0) {
+        if (s == nullptr) return {HoldKind::Atc, kNone};
+        return {HoldKind::Atc, static_cast<double>(s->atcCurrentSpeed), atcStandCause(*s)};
+    }
     if (v.panel[PANEL_LAMP_TASC_SRV] != 0)
         return {HoldKind::Tasc, s != nullptr ? static_cast<double>(s->tascDistance) : kNone};
     if (v.driverBrake > 0 && v.returned.brake == v.driverBrake)
@@ -107,14 +124,15 @@ std::string holdWords(const Hold& h) {
         if (h.kind == HoldKind::AtoIdle) return "the ATO's hold: the ATO stayed idle, since " + h.cause;
         if (h.kind == HoldKind::ControllerStowed)
             return "the cab's hold: the controller is stowed, since " + h.cause;
+        if (h.kind == HoldKind::AtcEmergency)
+            return "the ATC emergency brake: the ATC has no speed for the train (" + h.cause + ")";
         return holdWords({h.kind, h.value, ""}) + ", since " + h.cause;
     }
     const bool known = !std::isnan(h.value);
     const std::string notch = known ? std::to_string(static_cast<int>(h.value)) : std::string("?");
     switch (h.kind) {
         case HoldKind::AtcEmergency:
-            return "the ATC emergency brake: the ATC has no speed for the train (no ATC section beacon "
-                   "has given one)";
+            return holdWords({h.kind, h.value, noAtcSpeedWhy(nullptr)});
         case HoldKind::Emergency:
             return "the emergency brake";
         case HoldKind::Doors:

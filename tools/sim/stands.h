@@ -43,10 +43,15 @@ struct Hold {
 
     HoldKind kind = HoldKind::NoPower;
     double value = 0.0;  ///< a notch, the metres to the stopping point, or NaN where none applies
-    /// What the driver did that left it so, where the run knows: "the ATO start at 15.0 s did not
-    /// complete: the doors were open ...". Empty where nothing is known beyond the hold itself.
+    /// What the driver or the route did that left it so, where the run knows: "the ATO start at
+    /// 15.0 s did not complete: the doors were open ...", "the ATC section it is in starts at
+    /// 0 km/h". Empty where nothing is known beyond the hold itself.
     std::string cause;
 };
+
+/// Why the ATC has no speed for the train, from what the plug-in holds: "no ATC section beacon
+/// has given one", or, where the route gives a speed, that the signal gives none.
+std::string noAtcSpeedWhy(const PluginState* s);
 
 /// One frame at a stand, as the host and the in-process copy saw it.
 struct HoldView {

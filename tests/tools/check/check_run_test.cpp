@@ -1,7 +1,8 @@
 // `railcab check` with the run: a six-station line of 9.9 km written from the authors' guide, and
 // copies of it with one realistic mistake each. Each mistake must be found at the line that causes
-// it, as an error, saying the run revealed it, with a fix that check tried; and that fix, made
-// to the text, must leave check clean and the run passing.
+// it, as an error (or, for what may be meant, a warning), with a fix that check tried; and that
+// fix, made to the text, must leave check clean and the run passing. Where no change works, the
+// finding offers none and says what to look at.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,9 +38,11 @@ struct Mistake {
     const char* to;
     uint32_t line;        ///< where check must find it
     const char* message;  ///< part of its message: the cause
-    const char* fix;      ///< the fix it offers, tried: "with start = 70 "
-    const char* fixFrom;  ///< that fix, made to the text
+    const char*
+        fix;  ///< the fix it offers, tried: "with start = 70 "; or, when none works, what it says instead
+    const char* fixFrom;  ///< that fix, made to the text; nothing when no fix works
     const char* fixTo;
+    Severity severity = Severity::Error;
 };
 
 constexpr const char* kLine = "six_stations.toml";
@@ -106,14 +109,53 @@ const Mistake kMistakes[] = {
      "at = 1625.0\nbrake = 5", 110,
      "the driver brakes at 1625.00 m (brake 5) and the train stops 4.15 m short of Kita", "with at = 1629.2 ",
      "at = 1625.0\nbrake = 5", "at = 1629.2\nbrake = 5"},
+    {"a stopping point aimed 2 m short, which TASC follows", kLine,
+     "at = 1300.0\nkind = \"stopping_point\"\ndistance = 500",
+     "at = 1300.0\nkind = \"stopping_point\"\ndistance = 498", 84,
+     "this stopping point aims TASC at 1798.00 m: the train stops 2.09 m short of Kita",
+     "with distance = 500 the train stops 0.09 m short of Kita", "distance = 498", "distance = 500"},
+    {"a stopping point aimed 400 m short, which the train runs past", kLine,
+     "at = 1300.0\nkind = \"stopping_point\"\ndistance = 500",
+     "at = 1300.0\nkind = \"stopping_point\"\ndistance = 100", 84,
+     "this stopping point aims TASC at 1400.00 m, 400.00 m short of Kita: the train runs through Kita",
+     "with distance = 500 the train stops 0.09 m short of Kita", "distance = 100", "distance = 500"},
+    {"a line with no signal section", kLine, "[[route.section]]\nfrom = 0.0\naspect = 110\n\n", "", 0,
+     "the route has no [[route.section]], so the train has no signal aspect",
+     "with a [[route.section]] from = 0 with aspect = 110 ", "[[route.stop]]\nname = \"Kita\"",
+     "[[route.section]]\nfrom = 0.0\naspect = 110\n\n[[route.stop]]\nname = \"Kita\""},
+    {"a driver who never puts the reverser forward", kLine, "[[driver]]\ntime = 0.5\nreverser = 1\n\n", "", 0,
+     "held by the reverser in neutral: no [[driver]] action puts the reverser forward",
+     "with a [[driver]] action with reverser = 1 at time = 0.5 ", "[[driver]]\ntime = 1.0\n",
+     "[[driver]]\ntime = 0.5\nreverser = 1\n\n[[driver]]\ntime = 1.0\n"},
+    {"a start past the first stop", kLine, "start_position = 0.0", "start_position = 3000.0", 29,
+     "the stop Kita at 1800.0 m lies behind the train's start at 3000.0 m: the train never reaches it",
+     "with [run] start_position = 0 the train stops 0.09 m short of Kita and the run passes",
+     "start_position = 3000.0", "start_position = 0.0"},
+    // Found by reading alone, the run never getting there, and the reading's change tried in a run.
+    {"a signal section past the last stop of an aspect the train does not know", kLine,
+     "from = 0.0\naspect = 110\n",
+     "from = 0.0\naspect = 110\n\n[[route.section]]\nfrom = 9950.0\naspect = 5\n", 29,
+     "aspect 5 is not one the train knows", "from 9950.0 m: with aspect = 105 the run passes", "aspect = 5",
+     "aspect = 105"},
+    {"a beacon behind the start", kLine, "[[route.beacon]]\nat = 0.0\n",
+     "[[route.beacon]]\nat = -40.0\nkind = \"origin_departure\"\n\n[[route.beacon]]\nat = 0.0\n", 58,
+     "lies at -40.0 m, behind the train's start at 0.0 m, and is never passed",
+     ": with at = 0 the run passes", "at = -40.0", "at = 0.0", Severity::Warning},
+    {"a power-rail gap behind the start, which no change fits", kLine, "[[route.beacon]]\nat = 0.0\n",
+     "[[route.beacon]]\nat = -40.0\nkind = \"power_rail\"\nrail = \"off\"\n\n[[route.beacon]]\nat = 0.0\n",
+     58, "lies at -40.0 m, behind the train's start at 0.0 m, and is never passed",
+     "; no change tried helps (at = 0, [run] start_position = -40): look at where the train is to pass it",
+     nullptr, nullptr, Severity::Warning},
 };
 
-size_t errorsIn(const FileCheck& f) {
+size_t countOf(const FileCheck& f, Severity severity) {
     size_t n = 0;
     for (const Diagnostic& d : f.diagnostics)
-        n += d.severity == Severity::Error ? 1 : 0;
+        n += d.severity == severity ? 1 : 0;
     return n;
 }
+
+size_t errorsIn(const FileCheck& f) { return countOf(f, Severity::Error); }
 
 std::string printed(const FileCheck& f) {
     std::string all;
@@ -137,16 +179,22 @@ TEST(CheckRun, EachMistakeIsAnErrorAtItsCauseWithAFixThatMakesTheRunPass) {
         const FileCheck f = checkText(text, "mistake.toml");
         const Diagnostic* found = nullptr;
         for (const Diagnostic& d : f.diagnostics) {
-            if (d.where.line == m.line && d.severity == Severity::Error) found = &d;
+            if (d.where.line == m.line && d.severity == m.severity) found = &d;
         }
         ASSERT_NE(found, nullptr) << m.name << "\n" << printed(f);
         EXPECT_NE(found->message.find(m.message), std::string::npos) << m.name << "\n" << found->message;
         EXPECT_NE(found->message.find(m.fix), std::string::npos) << m.name << "\n" << found->message;
-        EXPECT_EQ(errorsIn(f), 1u) << m.name << "\n" << printed(f);
+        EXPECT_EQ(countOf(f, m.severity), 1u) << m.name << "\n" << printed(f);
+        if (m.fixFrom == nullptr) {
+            // No change is offered untried: the reading alone would have offered one.
+            EXPECT_EQ(found->message.find(": with "), std::string::npos) << m.name << "\n" << found->message;
+            continue;
+        }
 
         const std::string fixedText = edited(text, m.fixFrom, m.fixTo);
         const FileCheck fixed = checkText(fixedText, "fixed.toml");
         EXPECT_EQ(errorsIn(fixed), 0u) << m.name << "\n" << printed(fixed);
+        EXPECT_EQ(countOf(fixed, m.severity), 0u) << m.name << "\n" << printed(fixed);
         ASSERT_TRUE(fixed.scenario) << m.name;
         EXPECT_TRUE(runTrial(*fixed.scenario).passed()) << m.name;
     }

@@ -1,6 +1,7 @@
 // The run's explanations name causes, not symptoms: what kept an ATO start from completing, what
 // the hold it left came from, where the train was when the duration ran out, what drove a train
-// through a stop, and each hold of the report's event list by its own cause, on the six-station line.
+// through a stop, what on the route gives the ATC no speed, and each hold of the report's event
+// list by its own cause, on the six-station line.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -130,6 +131,50 @@ TEST(RunCauses, AStopRunThroughOrOverrunSaysWhatDroveOrBrakedTheTrain) {
                              "to that stand"),
         std::string::npos)
         << overrun.printed;
+}
+
+TEST(RunCauses, AStandTheAtcHoldsNamesWhatOnTheRouteGivesItNoSpeed) {
+    struct Case {
+        const char* mistake;
+        const char* from;
+        const char* to;
+        const char* held;       ///< the stand's hold, in words
+        const char* emergency;  ///< the first emergency brake's cause; nothing when there is none
+    };
+    const Case cases[] = {
+        {"a section that starts at 0 km/h", "at = 600.0\nkind = \"atc_section\"\nlength = 600\nstart = 70",
+         "at = 600.0\nkind = \"atc_section\"\nlength = 600\nstart = 0",
+         "ATC braking: its braking curve allows 0.0 km/h here, since the ATC section it is in starts at 0 "
+         "km/h",
+         nullptr},
+        {"a section with no end speed that ends short of the next",
+         "at = 1200.0\nkind = \"atc_section\"\nlength = 600\nstart = 70\nend = 45",
+         "at = 1200.0\nkind = \"atc_section\"\nlength = 500\nstart = 70\nend = 0",
+         "ATC braking: its braking curve allows 0.0 km/h here, since the ATC section it is in has ended, and "
+         "it "
+         "gives no end speed",
+         nullptr},
+        // The route's sections give speeds all along; the signal is what gives none.
+        {"a signal section of an aspect the train does not know", "from = 0.0\naspect = 110",
+         "from = 0.0\naspect = 110\n\n[[route.section]]\nfrom = 2500.0\naspect = 5",
+         "the ATC emergency brake: the ATC has no speed for the train (the signal section it is in gives no "
+         "signal speed)",
+         "ATC: it has no speed for the train (the signal section it is in gives no signal speed)"},
+        {"a start past the first ATC section beacon", "start_position = 0.0", "start_position = 5.0",
+         "the ATC emergency brake: the ATC has no speed for the train (no ATC section beacon has given one)",
+         "ATC: it has no speed for the train (no ATC section beacon has given one)"},
+    };
+    for (const Case& c : cases) {
+        const LineRun r = run(line(c.from, c.to));
+        ASSERT_FALSE(r.result.unplannedStands.empty()) << c.mistake;
+        EXPECT_EQ(holdWords(r.result.unplannedStands.front().hold), c.held) << c.mistake;
+        if (c.emergency == nullptr) {
+            EXPECT_TRUE(r.summary.emergencyBrakes.empty()) << c.mistake;
+        } else {
+            ASSERT_FALSE(r.summary.emergencyBrakes.empty()) << c.mistake;
+            EXPECT_EQ(r.summary.emergencyBrakes.front().cause, c.emergency) << c.mistake;
+        }
+    }
 }
 
 }  // namespace
