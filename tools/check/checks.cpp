@@ -511,14 +511,28 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
     std::vector<Proposal> proposals;
     std::vector<Diagnostic> found = readFindings(s, &proposals);
     const Trial run = slip || !asWritten ? runTrial(s) : std::move(*asWritten);
-    if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten));
     if (!run.ran) {
+        if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten, run, false));
         found.push_back({Severity::Note, {}, "the scenario was not run: " + run.notRun, {}});
         return found;
     }
-    // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
     std::vector<Fix> runFixes;
-    for (Diagnostic& d : runFindings(s, run, &runFixes)) {
+    std::vector<Diagnostic> ofRun = runFindings(s, run, &runFixes);
+    // The run as the author will have it once the run's own changes are made.
+    std::optional<Trial> mendedRun;
+    const auto runWithFixes = [&]() -> const Trial& {
+        if (!mendedRun) {
+            Scenario mended = s;
+            for (const Fix& fix : runFixes)
+                fix.apply(mended);
+            mendedRun = runFixes.empty() ? run : runTrial(mended);
+        }
+        return *mendedRun;
+    };
+    // The slip mended is a change like the others: said with what the run then comes to.
+    if (slip) found.push_back(unitSlipFinding(read, *slip, *asWritten, runWithFixes(), !runFixes.empty()));
+    // A finding of the run at a line the reading has a finding for says more, and its fix is tried.
+    for (Diagnostic& d : ofRun) {
         found.erase(std::remove_if(found.begin(), found.end(),
                                    [&](const Diagnostic& x) {
                                        return d.where.line != 0 && x.where.line == d.where.line &&
@@ -531,7 +545,6 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
     // made: the run as the author will have it once those are. Each try is a run, so only the
     // findings that are printed are tried; past them the changes keep their untried words.
     sortByPlace(found);
-    std::optional<Trial> mendedRun;
     for (size_t i = 0; i < found.size() && i < output::kMaxFindingsShown; ++i) {
         Diagnostic& d = found[i];
         for (const Proposal& p : proposals) {
@@ -539,13 +552,7 @@ std::vector<Diagnostic> checkAndRun(const Scenario& read) {
                 p.where.column != d.where.column || p.message() != d.message)
                 continue;
             if (p.fixes.empty()) break;
-            if (!mendedRun) {
-                Scenario mended = s;
-                for (const Fix& fix : runFixes)
-                    fix.apply(mended);
-                mendedRun = runFixes.empty() ? run : runTrial(mended);
-            }
-            d.message = triedMessage(s, runFixes, *mendedRun, p, checkScenario);
+            d.message = triedMessage(s, runFixes, runWithFixes(), p, checkScenario);
             break;
         }
     }

@@ -728,27 +728,34 @@ Scenario mendUnitSlip(const Scenario& s, const UnitSlip& slip) {
     return m;
 }
 
-Diagnostic unitSlipFinding(const Scenario& s, const UnitSlip& slip, const Trial& run) {
+Diagnostic unitSlipFinding(const Scenario& s, const UnitSlip& slip, const Trial& run, const Trial& mended,
+                           bool withRunFixes) {
     const StopPoint& p = s.stops[slip.stop];
     Diagnostic d;
     d.where = p.atPos;
-    const Trial mended = runTrial(mendUnitSlip(s, slip));
     d.severity = run.passed() ? Severity::Warning : Severity::Error;
     d.message = "at = " + valueText(p.at) + " for the stop " + p.name +
                 " reads as metres, but the rest of the line is in metres up to thousands: it looks like "
                 "kilometres (" +
                 valueText(slip.meant) + " m)";
-    if (mended.ran && (mended.passed() || mended.failed.size() < run.failed.size())) {
-        std::string words;
-        for (const StopResult& r : mended.run.stops) {
-            if (r.stop.name == p.name && r.reached)
-                words = "the train stops " + sim::againstPoint(r.error) + " " + p.name;
-        }
-        d.message += ": with at = " + valueText(slip.meant) + " " + words + (words.empty() ? "" : " and ") +
-                     (mended.passed() ? "the run passes" : "the run has fewer failures");
-    } else {
+    if (!mended.ran) {
         d.message += "; give the stop's place in metres";
+        return d;
     }
+    // The stop in the mended run, where it now stands in position order.
+    size_t k = kNoStop;
+    for (size_t i = 0; i < mended.run.stops.size(); ++i) {
+        if (mended.run.stops[i].stop.name == p.name) k = i;
+    }
+    const std::string with = "with at = " + valueText(slip.meant) +
+                             (withRunFixes ? ", and the changes the run's findings offer," : "");
+    if (k == kNoStop || !mended.run.stops[k].served) {
+        d.message += "; " + with + " the train still does not serve " + p.name +
+                     ": give the stop's place in metres, and look at how the train is brought to it (the "
+                     "stopping point before it, or the driver's brake point)";
+        return d;
+    }
+    d.message += ": " + with + " " + cameTo(mended, k, "the run then fails on ");
     return d;
 }
 

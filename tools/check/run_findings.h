@@ -33,7 +33,9 @@ sim::Scenario mendUnitSlip(const sim::Scenario& s, const UnitSlip& slip);
 std::vector<Diagnostic> runFindings(const sim::Scenario& s, const Trial& run,
                                     std::vector<Fix>* offered = nullptr);
 
-/// The finding for a unit slip, its fix tried.
-Diagnostic unitSlipFinding(const sim::Scenario& s, const UnitSlip& slip, const Trial& run);
+/// The finding for a unit slip in `s`, its fix tried: `run` is the run of `s` as written, `mended`
+/// the run with the slip mended (and, `withRunFixes`, the changes the run's findings offer made).
+Diagnostic unitSlipFinding(const sim::Scenario& s, const UnitSlip& slip, const Trial& run,
+                           const Trial& mended, bool withRunFixes);
 
 }  // namespace railcab::check

@@ -43,6 +43,7 @@ struct Mistake {
     const char* fixFrom;  ///< that fix, made to the text; nothing when no fix works
     const char* fixTo;
     Severity severity = Severity::Error;
+    size_t findings = 1;  ///< of that severity: the mistake, and another it goes with
 };
 
 constexpr const char* kLine = "six_stations.toml";
@@ -74,6 +75,11 @@ const Mistake kMistakes[] = {
      "start_position = 0.0"},
     {"a stop written in kilometres", kLine, "at = 5900.0\ntolerance", "at = 5.9\ntolerance", 41,
      "it looks like kilometres (5900 m)", "with at = 5900 ", "at = 5.9\n", "at = 5900.0\n"},
+    {"a stop written in kilometres whose tolerance is 0 m as well", kLine, "at = 5900.0\ntolerance = 0.5",
+     "at = 5.9\ntolerance = 0.0", 41, "it looks like kilometres (5900 m)",
+     "with at = 5900, and the changes the run's findings offer, the train stops 0.17 m past Minami and the "
+     "run passes",
+     "at = 5.9\ntolerance = 0.0", "at = 5900.0\ntolerance = 0.5", Severity::Error, 2},
     {"a train whose cancel notch lets TASC overrun", kLine, "cancel_notch = 2", "cancel_notch = 1", 9,
      "TASC brings this train (cancel notch 1", "with cancel_notch = 2 ", "cancel_notch = 1",
      "cancel_notch = 2"},
@@ -184,7 +190,7 @@ TEST(CheckRun, EachMistakeIsAnErrorAtItsCauseWithAFixThatMakesTheRunPass) {
         ASSERT_NE(found, nullptr) << m.name << "\n" << printed(f);
         EXPECT_NE(found->message.find(m.message), std::string::npos) << m.name << "\n" << found->message;
         EXPECT_NE(found->message.find(m.fix), std::string::npos) << m.name << "\n" << found->message;
-        EXPECT_EQ(countOf(f, m.severity), 1u) << m.name << "\n" << printed(f);
+        EXPECT_EQ(countOf(f, m.severity), m.findings) << m.name << "\n" << printed(f);
         if (m.fixFrom == nullptr) {
             // No change is offered untried: the reading alone would have offered one.
             EXPECT_EQ(found->message.find(": with "), std::string::npos) << m.name << "\n" << found->message;
