@@ -167,9 +167,16 @@ void checkBeacons(Context& c) {
             p.lookAt = "look at where the train is to pass it";
             c.offer(std::move(p));
         } else if (c.limit && b.at > *c.limit) {
-            c.add(Severity::Warning, b.atPos,
-                  beaconText(b) + " lies at " + metres(b.at) + ", beyond where the run ends (" + c.end.what +
-                      "): the train never passes it; move it onto the route or remove it");
+            Proposal p{Severity::Warning, b.atPos,
+                       beaconText(b) + " lies at " + metres(b.at) + ", beyond where the run ends (" +
+                           c.end.what + "): the train never passes it",
+                       "; move it onto the route or remove it"};
+            // An end position short of the stops: moved past them, the run takes the beacon too.
+            const bool stopBeyond = std::any_of(c.s.stops.begin(), c.s.stops.end(),
+                                                [&](const StopPoint& st) { return st.at >= b.at; });
+            if (c.s.run.endPosition && stopBeyond) p.fixes.push_back(endPositionPastStops(c.s));
+            p.lookAt = "move it onto the route or remove it";
+            c.offer(std::move(p));
         }
     }
 }
@@ -232,12 +239,12 @@ void checkStops(Context& c) {
                       "this one as run through; leave the origin out of [[route.stop]] and open the doors "
                       "with a [[driver]] action (doors = \"open\")");
         }
-        if (c.s.run.endPosition && st.at > *c.s.run.endPosition) {
-            c.add(Severity::Error, st.atPos,
-                  "the stop " + st.name + " at " + metres(st.at) + " lies beyond the end position " +
-                      metres(*c.s.run.endPosition) +
-                      ": the run ends before the train gets there; move "
-                      "[run] end_position past it");
+        if (const std::string beyond = beyondEndWords(c.s, i); !beyond.empty()) {
+            Proposal p{Severity::Error, st.atPos, beyond, "; move [run] end_position past it"};
+            p.fixes.push_back(endPositionPastStops(c.s));
+            p.lookAt = "move [run] end_position past it";
+            p.stop = i;
+            c.offer(std::move(p));
         }
         if (i > 0) {
             const StopPoint& before = stops[i - 1];

@@ -95,6 +95,22 @@ Fix stoppingPointAdded(double at, double distance) {
             }};
 }
 
+std::string beyondEndWords(const Scenario& s, size_t k) {
+    const sim::StopPoint& st = s.stops[k];
+    if (!s.run.endPosition || st.at <= *s.run.endPosition) return "";
+    return "the stop " + st.name + " at " + metres(st.at) + " lies beyond the end position " +
+           metres(*s.run.endPosition) + ": the run ends before the train gets there";
+}
+
+Fix endPositionPastStops(const Scenario& s) {
+    double farthest = s.run.startPosition;
+    for (const sim::StopPoint& st : s.stops)
+        farthest = std::max(farthest, st.at);
+    // Far enough past it for the run to take the stand there, to the next 10 m.
+    const double end = std::ceil((farthest + sim::kStopCaptureWindow) / 10.0) * 10.0;
+    return {"[run] end_position = " + valueText(end), [end](Scenario& x) { x.run.endPosition = end; }};
+}
+
 namespace {
 
 /// "the train stops 0.09 m short of Kita", or nothing when the run did not reach the stop.

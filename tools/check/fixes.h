@@ -40,6 +40,13 @@ Fix beaconMoved(const sim::RouteBeacon& b, double at, std::string text);
 /// A stopping-point beacon added at `at`, aiming `distance` m ahead.
 Fix stoppingPointAdded(double at, double distance);
 
+/// "the stop Owari at 9900.0 m lies beyond the end position 9000.0 m: the run ends before the train
+/// gets there", when the stop `k` does; empty when it does not.
+std::string beyondEndWords(const sim::Scenario& s, size_t k);
+
+/// [run] end_position moved past the farthest stop, so that the run sees the train stand there.
+Fix endPositionPastStops(const sim::Scenario& s);
+
 /// What the run came to with a fix, as the findings say it: "the train stops 0.09 m short of Kita
 /// and the run passes"; when the run still fails, `otherwise` and its first failed expectation.
 std::string cameTo(const Trial& fixed, size_t stop, const std::string& otherwise);

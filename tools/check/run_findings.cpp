@@ -661,7 +661,21 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
     return c;
 }
 
+/// A stop beyond [run] end_position: the run ends before the train gets there, in the reading's words.
+Cause beyondEnd(const Scenario& s, size_t k) {
+    Cause c;
+    c.stop = k;
+    c.where = s.stops[k].atPos;
+    c.what = beyondEndWords(s, k);
+    c.fixes.push_back(endPositionPastStops(s));
+    c.lookAt = "move [run] end_position past it";
+    return c;
+}
+
 Cause causeOf(const Scenario& s, const Trial& t, const Failure& f) {
+    if ((f.kind == Failure::Kind::Stop || f.kind == Failure::Kind::LastStand) &&
+        !beyondEndWords(s, f.index).empty())
+        return beyondEnd(s, f.index);
     switch (f.kind) {
         case Failure::Kind::AtoStart:
             return atoStart(s, t, t.run.atoStartFailures[f.index]);

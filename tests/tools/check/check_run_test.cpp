@@ -137,6 +137,12 @@ const Mistake kMistakes[] = {
      "the stop Kita at 1800.0 m lies behind the train's start at 3000.0 m: the train never reaches it",
      "with [run] start_position = 0 the train stops 0.09 m short of Kita and the run passes",
      "start_position = 3000.0", "start_position = 0.0"},
+    {"a stop beyond the end position", kLine, "end_at_last_stop = true",
+     "end_at_last_stop = true\nend_position = 9000.0", 54,
+     "the stop Owari at 9900.0 m lies beyond the end position 9000.0 m: the run ends before the train gets "
+     "there",
+     "with [run] end_position = 9950 the train stops 0.15 m past Owari and the run passes",
+     "end_position = 9000.0", "end_position = 9950.0"},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
