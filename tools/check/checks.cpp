@@ -408,11 +408,14 @@ void checkDriver(Context& c) {
     for (const DriverAction& a : c.s.actions) {
         const sim::Trigger& t = a.trigger;
         if (t.kind == TriggerKind::Time && t.value >= run.duration - 1e-9) {
-            c.add(Severity::Warning, a.triggerPos,
-                  "this action at " + seconds(t.value) + " comes at or after the end of the run at " +
-                      seconds(run.duration) +
-                      " ([run] duration): it never happens; make the run longer or the "
-                      "action earlier");
+            Proposal p{Severity::Warning, a.triggerPos,
+                       "this action at " + seconds(t.value) + " comes at or after the end of the run at " +
+                           seconds(run.duration) + " ([run] duration): it never happens",
+                       "; make the run longer or the action earlier"};
+            // A run that ends at its last stop ends there however long it may last: no one change.
+            if (!run.endAtLastStop) p.fixes.push_back(durationPast(t.value));
+            p.lookAt = "make the run longer or the action earlier";
+            c.offer(std::move(p));
         } else if (t.kind == TriggerKind::Position && c.limit && t.value > *c.limit) {
             c.add(Severity::Warning, a.triggerPos,
                   "this action at " + metres(t.value) + " lies beyond where the run ends (" + c.end.what +

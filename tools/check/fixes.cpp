@@ -111,6 +111,13 @@ Fix endPositionPastStops(const Scenario& s) {
     return {"[run] end_position = " + valueText(end), [end](Scenario& x) { x.run.endPosition = end; }};
 }
 
+Fix durationPast(double time) {
+    // Long enough after it for what it does to show, to the next 10 s.
+    const double duration = std::ceil((time + 10.0) / 10.0) * 10.0;
+    return {"[run] duration = " + valueText(duration), [duration](Scenario& x) { x.run.duration = duration; },
+            [time](const Trial& r) { return r.ran && r.summary.runTime > time; }};
+}
+
 namespace {
 
 /// "the train stops 0.09 m short of Kita", or nothing when the run did not reach the stop.
@@ -171,7 +178,7 @@ std::string triedMessage(const Scenario& s, const std::vector<Fix>& runFixes, co
             made.apply(trial);
         if (remains(trial)) continue;
         const Trial r = runTrial(trial);
-        if (!noWorse(run, r)) continue;
+        if (!noWorse(run, r) || (fix.holds && !fix.holds(r))) continue;
         // A run that fails as it did, on what another finding answers, is not told again.
         const std::optional<Failure> was = run.firstFailure(), is = r.firstFailure();
         const bool asBefore = !r.passed() && !run.passed() &&

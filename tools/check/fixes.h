@@ -21,6 +21,9 @@ inline constexpr size_t kNoStop = std::numeric_limits<size_t>::max();
 struct Fix {
     std::string text;  ///< as the author writes it: "tolerance = 0.5"
     std::function<void(sim::Scenario&)> apply;
+    /// Whether the run with the change shows it doing what it is for (the action it is to let
+    /// happen happens); a change with none is told by its finding and the run alone.
+    std::function<bool(const Trial&)> holds = {};
 };
 
 /// A value as an author writes it: "500", "0.5", "1612.35".
@@ -46,6 +49,9 @@ std::string beyondEndWords(const sim::Scenario& s, size_t k);
 
 /// [run] end_position moved past the farthest stop, so that the run sees the train stand there.
 Fix endPositionPastStops(const sim::Scenario& s);
+
+/// [run] duration raised past a driver action at `time` s, so that the action happens.
+Fix durationPast(double time);
 
 /// What the run came to with a fix, as the findings say it: "the train stops 0.09 m short of Kita
 /// and the run passes"; when the run still fails, `otherwise` and its first failed expectation.

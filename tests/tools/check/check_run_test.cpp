@@ -143,6 +143,18 @@ const Mistake kMistakes[] = {
      "there",
      "with [run] end_position = 9950 the train stops 0.15 m past Owari and the run passes",
      "end_position = 9000.0", "end_position = 9950.0"},
+    {"an action after the duration", kLine, "end_at_last_stop = true\n",
+     "end_at_last_stop = false\n\n[[driver]]\ntime = 1250.0\nkey = \"pa\"\n", 24,
+     "this action at 1250 s comes at or after the end of the run at 1200 s ([run] duration): it never "
+     "happens",
+     ": with [run] duration = 1260 the run passes", "duration = 1200.0", "duration = 1260.0",
+     Severity::Warning},
+    {"an action after the duration of a run that ends at its last stop", kLine, "end_at_last_stop = true\n",
+     "end_at_last_stop = true\n\n[[driver]]\ntime = 1300.0\nkey = \"pa\"\n", 24,
+     "this action at 1300 s comes at or after the end of the run at 1200 s",
+     "; make the run longer or the "
+     "action earlier",
+     nullptr, nullptr, Severity::Warning},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
