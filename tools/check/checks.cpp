@@ -232,12 +232,11 @@ void checkStops(Context& c) {
                       metres(c.start) +
                       ": the train never reaches it; move the stop, or the start ([run] "
                       "start_position)");
-        } else if (std::fabs(st.at - c.start) <= st.tolerance) {
-            c.add(Severity::Warning, st.atPos,
-                  "the train starts at the stop " + st.name +
-                      ": the run serves a stop only when the train comes to a stand there, so it reports "
-                      "this one as run through; leave the origin out of [[route.stop]] and open the doors "
-                      "with a [[driver]] action (doors = \"open\")");
+        } else if (const std::string starts = startsAtWords(c.s, i); !starts.empty()) {
+            Proposal p{Severity::Warning, st.atPos, starts, std::string("; ") + kOriginAdvice};
+            p.fixes.push_back(stopLeftOut(c.s, i));
+            p.lookAt = kOriginAdvice;
+            c.offer(std::move(p));
         }
         if (const std::string beyond = beyondEndWords(c.s, i); !beyond.empty()) {
             Proposal p{Severity::Error, st.atPos, beyond, "; move [run] end_position past it"};

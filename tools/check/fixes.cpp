@@ -65,6 +65,39 @@ RouteBeacon* writtenBeacon(Scenario& x, sim::SourcePos where) {
     return nullptr;
 }
 
+sim::StopPoint* writtenStop(Scenario& x, const sim::StopPoint& as) {
+    for (sim::StopPoint& st : x.stops) {
+        const bool same = as.where.line != 0
+                              ? st.where.line == as.where.line && st.where.column == as.where.column
+                              : st.name == as.name && st.at == as.at;
+        if (same) return &st;
+    }
+    return nullptr;
+}
+
+size_t stopAfter(const Scenario& before, size_t k, Scenario& after) {
+    if (k >= before.stops.size()) return kNoStop;
+    const sim::StopPoint* st = writtenStop(after, before.stops[k]);
+    return st != nullptr ? static_cast<size_t>(st - after.stops.data()) : kNoStop;
+}
+
+std::string startsAtWords(const Scenario& s, size_t k) {
+    const sim::StopPoint& st = s.stops[k];
+    if (sim::behindStart(st, s.run.startPosition) || std::fabs(st.at - s.run.startPosition) > st.tolerance)
+        return "";
+    return "the train starts at the stop " + st.name +
+           ": the run serves a stop only when the train comes to a stand there, so it reports this one as "
+           "run through";
+}
+
+Fix stopLeftOut(const Scenario& s, size_t k) {
+    const sim::StopPoint& st = s.stops[k];
+    return {"the stop " + st.name + " left out of [[route.stop]]", [st](Scenario& x) {
+                if (const sim::StopPoint* gone = writtenStop(x, st))
+                    x.stops.erase(x.stops.begin() + (gone - x.stops.data()));
+            }};
+}
+
 Fix beaconField(const RouteBeacon& b, const char* key, int32_t value) {
     const std::string text = b.named ? std::string(key) + " = " + std::to_string(value)
                                      : "data = " + std::to_string(withField(b.type, b.data, key, value));
@@ -186,10 +219,11 @@ std::string triedMessage(const Scenario& s, const std::vector<Fix>& runFixes, co
                               std::fabs(is->position - was->position) <= 1.0;
         const int rank = r.passed() ? 0 : asBefore ? 2 : 1;
         if (rank >= bestRank) continue;
-        const std::string words = stopWords(r, p.stop);
+        const size_t stop = stopAfter(s, p.stop, trial);  // where the changes have put it
+        const std::string words = stopWords(r, stop);
         const std::string came = asBefore ? words + (words.empty() ? "" : "; ") + "the run still fails on " +
                                                 r.failed.front().name + ", as it does without it"
-                                          : cameTo(r, p.stop, "the run then fails on ");
+                                          : cameTo(r, stop, "the run then fails on ");
         best = p.diagnosis + ": with " + fix.text + also + " " + came;
         bestRank = rank;
         if (rank == 0) break;

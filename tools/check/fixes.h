@@ -33,6 +33,24 @@ std::string valueText(double v);
 /// the changes made to the copy before have put it; nothing when there is none.
 sim::RouteBeacon* writtenBeacon(sim::Scenario& x, sim::SourcePos where);
 
+/// The stop `as` in a copy of the scenario, wherever the changes made to the copy before have put
+/// it (found by where it is written, or by its name and place for one not read from a file).
+sim::StopPoint* writtenStop(sim::Scenario& x, const sim::StopPoint& as);
+
+/// The index in `after`, a changed copy of `before`, of the stop `k` of `before`; kNoStop when
+/// the changes left it out (or `k` is kNoStop).
+size_t stopAfter(const sim::Scenario& before, size_t k, sim::Scenario& after);
+
+/// "the train starts at the stop Hajime: ...", when the train starts at the stop `k`; empty when not.
+std::string startsAtWords(const sim::Scenario& s, size_t k);
+
+/// What to do with a stop the train starts at.
+inline constexpr const char* kOriginAdvice =
+    "leave the origin out of [[route.stop]] and open the doors with a [[driver]] action (doors = \"open\")";
+
+/// The stop `k` left out of [[route.stop]].
+Fix stopLeftOut(const sim::Scenario& s, size_t k);
+
 /// One field of the beacon's kind set to `value`, the others kept: "distance = 500", or
 /// "data = 1500" for a beacon written by its data.
 Fix beaconField(const sim::RouteBeacon& b, const char* key, int32_t value);

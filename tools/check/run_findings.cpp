@@ -388,8 +388,9 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
             "a tolerance of 0 m asks the train to stop exactly on its point, which no train does: " + stands;
         for (const double tol : {0.5, 1.0}) {
             if (tol >= std::fabs(r.error))
-                c.fixes.push_back(
-                    {"tolerance = " + valueText(tol), [k, tol](Scenario& x) { x.stops[k].tolerance = tol; }});
+                c.fixes.push_back({"tolerance = " + valueText(tol), [p, tol](Scenario& x) {
+                                       if (StopPoint* st = writtenStop(x, p)) st->tolerance = tol;
+                                   }});
         }
         return c;
     }
@@ -423,8 +424,8 @@ Cause stopMissed(const Scenario& s, const Trial& t, size_t k) {
                 {"cancel_notch = " + std::to_string(n), [n](Scenario& x) { x.train.spec.cancelNotch = n; }});
         c.fixes.push_back({"tolerance = " + valueText(std::ceil((std::fabs(r.error) + 0.25) * 10.0) / 10.0) +
                                " for " + p.name,
-                           [k, tol = std::ceil((std::fabs(r.error) + 0.25) * 10.0) / 10.0](Scenario& x) {
-                               x.stops[k].tolerance = tol;
+                           [p, tol = std::ceil((std::fabs(r.error) + 0.25) * 10.0) / 10.0](Scenario& x) {
+                               if (StopPoint* st = writtenStop(x, p)) st->tolerance = tol;
                            }});
         c.lookAt =
             "what decides how close TASC stops is the cancel notch, the lowest brake notch's deceleration "
@@ -630,6 +631,14 @@ Cause ranThrough(const Scenario& s, const Trial& t, size_t k) {
         c.lookAt = "move the stop, or the start ([run] start_position)";
         return c;
     }
+    if (const std::string starts = startsAtWords(s, k); !starts.empty()) {
+        // At the start: the run never sees the train come to a stand there.
+        c.where = p.atPos;
+        c.what = starts;
+        c.fixes.push_back(stopLeftOut(s, k));
+        c.lookAt = kOriginAdvice;
+        return c;
+    }
     c.where = p.where;
     c.what = "the train runs through " + p.name + " without standing within " +
              sim::fixed(sim::kStopCaptureWindow, 0) + " m of it";
@@ -728,6 +737,8 @@ std::optional<UnitSlip> suspectUnitSlip(const Scenario& s) {
     for (size_t i = 0; i < s.stops.size(); ++i) {
         const double at = s.stops[i].at;
         const double meant = std::round(at * 1000.0 * 100.0) / 100.0;
+        // A stop the train starts at is its origin, whatever its place.
+        if (!startsAtWords(s, i).empty()) continue;
         if (at > 0.0 && at < 100.0 && meant > s.run.startPosition && meant <= far + 1000.0)
             return UnitSlip{i, meant};
     }
@@ -802,7 +813,8 @@ std::vector<Diagnostic> runFindings(const Scenario& s, const Trial& run, std::ve
             Trial r = runTrial(trial);
             if (!gone(t, *f, r)) continue;
             message += ": with " + fix.text + " " +
-                       cameTo(r, c.stop, "that failure is gone, and the run then fails on ");
+                       cameTo(r, stopAfter(current, c.stop, trial),
+                              "that failure is gone, and the run then fails on ");
             current = std::move(trial);
             fixed = std::move(r);
             if (offered != nullptr) offered->push_back(fix);

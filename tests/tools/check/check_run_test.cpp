@@ -155,6 +155,18 @@ const Mistake kMistakes[] = {
      "; make the run longer or the "
      "action earlier",
      nullptr, nullptr, Severity::Warning},
+    {"a train that starts at a stop", kLine, "[[route.stop]]\nname = \"Kita\"",
+     "[[route.stop]]\nname = \"Hajime\"\nat = 0.0\ntolerance = 0.5\ndwell = 20.0\n\n[[route.stop]]\nname = "
+     "\"Kita\"",
+     29, "the train starts at the stop Hajime",
+     ": with the stop Hajime left out of [[route.stop]] the run passes",
+     "[[route.stop]]\nname = \"Hajime\"\nat = 0.0\ntolerance = 0.5\ndwell = 20.0\n\n", ""},
+    {"a hand-driven train that starts at a stop a little way in, not taken for kilometres", kByHand,
+     "[[route.stop]]\nname = \"Kita\"",
+     "[[route.stop]]\nname = \"Hajime\"\nat = 0.3\ntolerance = 0.5\n\n[[route.stop]]\nname = \"Kita\"", 29,
+     "the train starts at the stop Hajime",
+     ": with the stop Hajime left out of [[route.stop]] the run passes",
+     "[[route.stop]]\nname = \"Hajime\"\nat = 0.3\ntolerance = 0.5\n\n", ""},
     // Found by reading alone, the run never getting there, and the reading's change tried in a run.
     {"a signal section past the last stop of an aspect the train does not know", kLine,
      "from = 0.0\naspect = 110\n",
