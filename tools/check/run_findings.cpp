@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "cab/keys.h"
@@ -503,8 +504,16 @@ Cause durationShort(const Scenario& s, const Trial& t, size_t k) {
     Scenario longer = s;
     longer.run.duration = std::min(s.run.duration * 4.0, sim::kMaxRunFrames * 0.02);
     const Trial full = runTrial(longer);
+    // When the run is done: it ends at its last stop, or (going on past it) as long after it as
+    // one that ends there.
+    std::optional<double> done;
     if (full.ran && full.run.end == sim::RunEnd::LastStop) {
-        const double needed = std::ceil((full.summary.runTime + 30.0) / 10.0) * 10.0;
+        done = full.summary.runTime;
+    } else if (full.ran && !full.run.stops.empty() && full.run.stops.back().served) {
+        done = full.run.stops.back().doorsClose + sim::kRunOnAfterLastStopMs / 1000.0;
+    }
+    if (done) {
+        const double needed = std::ceil((*done + 30.0) / 10.0) * 10.0;
         c.fixes.push_back(
             {"duration = " + valueText(needed), [needed](Scenario& x) { x.run.duration = needed; }});
     }
