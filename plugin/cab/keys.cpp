@@ -142,7 +142,7 @@ int32_t atoStartRefusal(const PluginState& s) {
     if (s.atoState != ATO_IDLE) return ATO_START_NOT_IDLE;
     if (s.trainDoorsOpen != 0) return ATO_START_DOORS_OPEN;
     if (s.atoAvailable != 1) return ATO_START_NOT_PERMITTED;
-    if (!(s.atcAdvanceSpeed > 15.0f)) return ATO_START_LOW_ADVANCE;
+    if (!(s.atcAdvanceSpeed > kAtoStartAdvance)) return ATO_START_LOW_ADVANCE;
     if (s.ATOREADYState != ATOREADY) return ATO_START_UNDER_WAY;
     return ATO_START_ACCEPTED;
 }

@@ -24,8 +24,11 @@ inline constexpr int32_t ATO_START_ACCEPTED = 0;
 inline constexpr int32_t ATO_START_NOT_IDLE = 1;       ///< the ATO is not engaged and idle
 inline constexpr int32_t ATO_START_DOORS_OPEN = 2;     ///< the doors are open
 inline constexpr int32_t ATO_START_NOT_PERMITTED = 3;  ///< an ATO permission beacon withdrew the ATO
-inline constexpr int32_t ATO_START_LOW_ADVANCE = 4;    ///< the ATC advance speed is 15 km/h or less
+inline constexpr int32_t ATO_START_LOW_ADVANCE = 4;    ///< the ATC advance speed is kAtoStartAdvance or less
 inline constexpr int32_t ATO_START_UNDER_WAY = 5;      ///< a start is already under way
+
+/// km/h: the ATO starts only where the ATC advance speed is above this.
+inline constexpr float kAtoStartAdvance = 15.0f;
 
 /// What the first start button would make of the cab as it stands.
 int32_t atoStartRefusal(const PluginState& s);

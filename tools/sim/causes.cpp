@@ -19,12 +19,14 @@ std::string atoStartRefusalWords(const PluginState& s, int32_t refusal) {
             return "the doors were open (the ATO starts only with them closed)";
         case ATO_START_NOT_PERMITTED:
             return "the ATO was not permitted there (an ATO permission beacon had withdrawn it)";
-        case ATO_START_LOW_ADVANCE:
+        case ATO_START_LOW_ADVANCE: {
+            const std::string above = ", and the ATO starts only above " +
+                                      fixed(static_cast<double>(kAtoStartAdvance), 0) + " km/h";
             if (s.atcAdvanceSpeed < 0.0f)
-                return "the ATC had no advance speed (no ATC section beacon had given one), and the ATO "
-                       "starts only above 15 km/h";
-            return "the ATC advance speed was " + fixed(static_cast<double>(s.atcAdvanceSpeed), 0) +
-                   " km/h, and the ATO starts only above 15 km/h";
+                return "the ATC had no advance speed (no ATC section beacon had given one)" + above;
+            return "the ATC advance speed was " + fixed(static_cast<double>(s.atcAdvanceSpeed), 0) + " km/h" +
+                   above;
+        }
         case ATO_START_UNDER_WAY:
             return "a start was already under way";
         default:
