@@ -502,7 +502,7 @@ Cause durationShort(const Scenario& s, const Trial& t, size_t k) {
              p.name;
     // How long the run takes, from a run with room to finish.
     Scenario longer = s;
-    longer.run.duration = std::min(s.run.duration * 4.0, sim::kMaxRunFrames * 0.02);
+    longer.run.duration = std::min(s.run.duration * 4.0, sim::longestRunDuration(sim::SimOptions{}.frameMs));
     const Trial full = runTrial(longer);
     // When the run is done: it ends at its last stop, or (going on past it) as long after it as
     // one that ends there.

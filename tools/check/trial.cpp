@@ -41,7 +41,7 @@ int rank(Failure::Kind k) {
 Trial runTrial(const sim::Scenario& s) {
     Trial t;
     sim::SimOptions options;
-    const double frames = s.run.duration * 1000.0 / options.frameMs;
+    const double frames = sim::runFrames(s, options.frameMs);
     if (frames > sim::kMaxRunFrames) {
         t.notRun = "the run would take more than " +
                    std::to_string(static_cast<long long>(sim::kMaxRunFrames)) + " frames";

@@ -3,6 +3,7 @@
 // and the report, each into a stream of the caller's.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -18,6 +19,14 @@ namespace railcab::sim {
 
 /// The most frames one run may take: a longer run is refused before it starts.
 inline constexpr double kMaxRunFrames = 10'000'000.0;
+
+/// How many frames the run of `scenario` takes at `frameMs` a frame.
+inline double runFrames(const Scenario& scenario, int frameMs) {
+    return scenario.run.duration * 1000.0 / std::max(frameMs, 1);
+}
+
+/// s: the longest duration a run at `frameMs` a frame may have.
+inline double longestRunDuration(int frameMs) { return kMaxRunFrames * std::max(frameMs, 1) / 1000.0; }
 
 /// Where a run's outputs go.
 struct RunStreams {

@@ -68,7 +68,7 @@ std::optional<Scenario> scenarioToRun(const RunSpec& spec, std::ostream& err) {
     }
     for (const std::string& note : scenario->notes)
         err << note << "\n";
-    const double frames = scenario->run.duration * 1000.0 / std::max(spec.frameMs, 1);
+    const double frames = runFrames(*scenario, spec.frameMs);
     if (frames > kMaxRunFrames) {
         err << output::printable(spec.scenario) << ": the run would take " << static_cast<long long>(frames)
             << " frames; at most " << static_cast<long long>(kMaxRunFrames)

@@ -123,7 +123,7 @@ EMSCRIPTEN_KEEPALIVE int railcabRunScenario(const char* tomlText, int length, co
     }
     for (const std::string& note : scenario->notes)
         g_messages += note + "\n";
-    const double frames = scenario->run.duration * 1000.0 / std::max(frameMs, 1);
+    const double frames = sim::runFrames(*scenario, frameMs);
     if (frames > sim::kMaxRunFrames) {
         g_messages += std::string(path) + ": the run would take " +
                       std::to_string(static_cast<long long>(frames)) + " frames; at most " +
